@@ -29,8 +29,8 @@ juce::String formatBpm (float value, int)
 
 juce::StringArray noteChoiceNames()
 {
-    return { "off",  "1",    "1T",    "1D",    "1/2",  "1/2T",  "1/2D",  "1/4",  "1/4T", "1/4D",
-             "1/8",  "1/8T", "1/8D",  "1/16",  "1/16T", "1/16D", "1/32",  "1/32T", "1/32D" };
+    return { "off", "1",    "1T",   "1D",   "1/2",   "1/2T",  "1/2D", "1/4",   "1/4T", "1/4D",
+             "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D" };
 }
 
 juce::StringArray modeChoiceNames()
@@ -44,8 +44,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VELLOTAPAudioProcessor::crea
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
 
-    auto addFloat = [&list] (const juce::String& id, const juce::String& name, float start, float end,
-                             float step, float defaultValue, juce::String (*toText) (float, int))
+    auto addFloat = [&list] (const juce::String& id, const juce::String& name, float start, float end, float step,
+                             float defaultValue, juce::String (*toText) (float, int))
     {
         list.push_back (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, step), defaultValue,

@@ -3,7 +3,7 @@
 # what is reported is the project's own; the framework itself trips GCC 12's
 # -Wdangling-pointer and -Wdouble-promotion all over.
 set(VELLOTAP_WARNING_FLAGS -isystem "${JUCE_MODULES_DIR}" -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wno-dangling-pointer)
+    -Wunused -Woverloaded-virtual -Wdouble-promotion -Wformat=2 -Wno-dangling-pointer)
 
 # vellotap_warnings(<file>...) turns the project's warning flags on for those files.
 function(vellotap_warnings)

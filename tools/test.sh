@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything in Release and runs every test: the unit tests of each
+# subsystem and the test host against the freshly built VST3 and LV2 bundles.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-dependencies.sh
+
+export CCACHE_SLOPPINESS=time_macros
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
+
+# The unit tests once more with the framework's assertions on: a debug build
+# must run them without tripping one.
+cmake --preset debug
+cmake --build --preset debug --target VellotapUnitTests
+ctest --preset debug --exclude-regex '^PluginHost'

@@ -1,11 +1,44 @@
 #include "processor/VELLOTAPAudioProcessor.h"
 
+#include "processor/ParameterIds.h"
+
 #include "BuildSettings.h"
+
+#include <cmath>
+#include <limits>
 
 namespace
 {
 const juce::Identifier stateType { "Parameters" };
-}
+
+constexpr int firstTapSeed = 10000;
+constexpr int tapSeedStep = 7919;
+constexpr double defaultBpm = 120.0;
+constexpr float signalPresentRms = 0.001f;
+} // namespace
+
+// The triplet rows are written as fractions so that each holds the float nearest
+// to two thirds of its straight note.
+const std::array<VELLOTAPAudioProcessor::NoteLength, 18> VELLOTAPAudioProcessor::noteLengths { {
+    { 4.0f, "1 Bar" },
+    { 8.0f / 3.0f, "1 Bar T" },
+    { 6.0f, "1 Bar D" },
+    { 2.0f, "2nd" },
+    { 4.0f / 3.0f, "2nd T" },
+    { 3.0f, "2nd D" },
+    { 1.0f, "4th" },
+    { 2.0f / 3.0f, "4th T" },
+    { 1.5f, "4th D" },
+    { 0.5f, "8th" },
+    { 1.0f / 3.0f, "8th T" },
+    { 0.75f, "8th D" },
+    { 0.25f, "16th" },
+    { 1.0f / 6.0f, "16th T" },
+    { 0.375f, "16th D" },
+    { 0.125f, "32nd" },
+    { 1.0f / 12.0f, "32nd T" },
+    { 0.1875f, "32nd D" },
+} };
 
 VELLOTAPAudioProcessor::VELLOTAPAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -22,16 +55,143 @@ const juce::String VELLOTAPAudioProcessor::getName() const
     return BuildSettings::productName;
 }
 
-void VELLOTAPAudioProcessor::prepareToPlay (double, int)
+int VELLOTAPAudioProcessor::getDelaySamplesForNote (int noteRow, double bpm, double sampleRate)
 {
+    if (noteRow < 0 || noteRow >= (int) noteLengths.size())
+        return 0;
+
+    const double samples = (double) noteLengths[(size_t) noteRow].beats * (60000.0 / bpm) * sampleRate / 1000.0;
+
+    // A host reporting a crawling tempo would push this past what an int holds,
+    // and that conversion is undefined; the tap limits the delay far below it anyway.
+    return (int) std::min (samples, (double) std::numeric_limits<int>::max());
+}
+
+void VELLOTAPAudioProcessor::updateTempoFromHost()
+{
+    auto* host = getPlayHead();
+
+    if (host == nullptr)
+        return;
+
+    if (const auto position = host->getPosition())
+        if (const auto bpm = position->getBpm())
+            if (*bpm > 0.0)
+                currentBpm.store (*bpm);
+}
+
+void VELLOTAPAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int channels = getTotalNumOutputChannels();
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels };
+
+    for (size_t i = 0; i < taps.size(); ++i)
+        taps[i].prepare (spec, firstTapSeed + tapSeedStep * (int) i);
+
+    dryBuffer.setSize (channels, samplesPerBlock);
+    wetBuffer.setSize (channels, samplesPerBlock);
+    tapBuffer.setSize (channels, samplesPerBlock);
+
+    for (size_t i = 0; i < tapParameters.size(); ++i)
+    {
+        const auto& ids = ParameterIds::taps[i];
+        tapParameters[i] = { parameters.getRawParameterValue (ids.note), parameters.getRawParameterValue (ids.mode),
+                             parameters.getRawParameterValue (ids.feedback), parameters.getRawParameterValue (ids.tone),
+                             parameters.getRawParameterValue (ids.volume) };
+    }
+
+    mixParameter = parameters.getRawParameterValue (ParameterIds::mix);
+
+    currentBpm.store (defaultBpm);
 }
 
 void VELLOTAPAudioProcessor::releaseResources()
 {
+    dryBuffer.clear();
+    wetBuffer.clear();
+    tapBuffer.clear();
 }
 
-void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int channels = getTotalNumOutputChannels();
+
+    if (getTotalNumInputChannels() == 1 && channels >= 2 && buffer.getNumChannels() >= 2 && numSamples > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    // The framework prepares again before a longer block; growing here would allocate.
+    jassert (numSamples <= dryBuffer.getNumSamples() && channels <= buffer.getNumChannels());
+
+    updateTempoFromHost();
+
+    for (int channel = 0; channel < channels; ++channel)
+        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+
+    wetBuffer.clear();
+
+    const double bpm = currentBpm.load();
+    const double sampleRate = getSampleRate();
+
+    for (size_t i = 0; i < taps.size(); ++i)
+    {
+        const auto& tapParameter = tapParameters[i];
+        const int note = (int) tapParameter.note->load();
+
+        // A tap left out of a block keeps its lines exactly as they are, so its
+        // echoes resume from there when a note is chosen again.
+        if (note == 0)
+            continue;
+
+        const int mode = (int) tapParameter.mode->load();
+        const float feedback = tapParameter.feedback->load();
+        const float tone = tapParameter.tone->load();
+        const float volume = tapParameter.volume->load();
+
+        auto& tap = taps[i];
+        tap.activate();
+        tap.mode = mode;
+        tap.tapIndex = (int) i;
+        tap.setFeedback (feedback);
+        tap.setTone (tone);
+        tap.setDelaySamples (getDelaySamplesForNote (note - 1, bpm, sampleRate));
+
+        for (int channel = 0; channel < channels; ++channel)
+            tapBuffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
+
+        // A view of the block's length over tapBuffer: with fewer than 32 channels
+        // its pointer array lives inside the object, so making it allocates nothing.
+        juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers(), channels, numSamples);
+        tap.process (block, 1.0f - 0.05f * (float) i);
+
+        // Scaling while adding rounds exactly as scaling the tap's copy first and
+        // then adding it would, and saves a pass over the block.
+        for (int channel = 0; channel < channels; ++channel)
+            wetBuffer.addFrom (channel, 0, tapBuffer, channel, 0, numSamples, volume);
+    }
+
+    const float mix = mixParameter->load();
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        buffer.applyGain (channel, 0, numSamples, 1.0f - mix);
+        buffer.addFrom (channel, 0, wetBuffer, channel, 0, numSamples, mix);
+    }
+
+    // Summed in float in sample order, not with AudioBuffer::getRMSLevel, which
+    // sums in double and can land on the other side of the threshold.
+    const float* output = buffer.getReadPointer (0);
+    float sumOfSquares = 0.0f;
+
+    for (int k = 0; k < numSamples; ++k)
+        sumOfSquares += output[k] * output[k];
+
+    signalPresent.store (numSamples > 0 && std::sqrt (sumOfSquares / (float) numSamples) > signalPresentRms);
 }
 
 double VELLOTAPAudioProcessor::getTailLengthSeconds() const

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "processor/DelayTap.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
 
 // The plug-in's one processor. The framework's format wrappers create it through
 // createPluginFilter(), once per instance and once more to describe the plug-in.
@@ -36,9 +41,52 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    struct NoteLength
+    {
+        float beats; // a bar is 4 beats whatever the host's time signature
+        const char* label;
+    };
+
+    // Row k is note choice k + 1; choice 0 ("off") has no row.
+    static const std::array<NoteLength, 18> noteLengths;
+
+    // The delay of one row of noteLengths in whole samples; 0 for a row outside the table.
+    static int getDelaySamplesForNote (int noteRow, double bpm, double sampleRate);
+
+    // The data members below are built in this order and torn down in reverse,
+    // work buffers first; keep the order when adding one. The two atomics are
+    // written by the audio thread and read by the editor's timer.
+
+    // True while channel 0 of the last block had an RMS above 0.001.
+    std::atomic<bool> signalPresent { false };
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    std::array<DelayTap, 4> taps;
+
+public:
+    // The last positive tempo the host reported since prepareToPlay, 120 until then.
+    std::atomic<double> currentBpm { 120.0 };
+
+private:
+    struct TapParameters
+    {
+        std::atomic<float>* note = nullptr;
+        std::atomic<float>* mode = nullptr;
+        std::atomic<float>* feedback = nullptr;
+        std::atomic<float>* tone = nullptr;
+        std::atomic<float>* volume = nullptr;
+    };
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+    juce::AudioBuffer<float> tapBuffer;
+    std::array<TapParameters, 4> tapParameters;
+    std::atomic<float>* mixParameter = nullptr;
+
+    void updateTempoFromHost();
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELLOTAPAudioProcessor)

@@ -2,14 +2,9 @@
 
 void DelayTap::prepare (const juce::dsp::ProcessSpec& spec, int seed)
 {
-    // Every line is read and written on channel 0 only; a line prepared with
-    // the block's channel count would hold a second, never used channel.
-    auto lineSpec = spec;
-    lineSpec.numChannels = 1;
-
-    leftLine.prepare (lineSpec);
-    rightLine.prepare (lineSpec);
-    offsetLine.prepare (lineSpec);
+    leftLine.prepare (spec);
+    rightLine.prepare (spec);
+    offsetLine.prepare (spec);
     offsetLine.setMaximumDelayInSamples (maximumDelaySamples);
 
     toneFilter.prepare (spec);
@@ -77,20 +72,20 @@ void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
         for (int n = 0; n < numSamples; ++n)
         {
             const auto mono = (leftChannel[n] + rightChannel[n]) * 0.5f;
-            const auto w = leftLine.popSample (0);
-            const auto a = rightLine.popSample (0);
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
 
             // The crossing path's 0.98 is fixed; only the return to the
             // starting side carries the feedback.
             if (startsLeft)
             {
-                leftLine.pushSample (0, mono + feedback * a);
-                rightLine.pushSample (0, 0.98f * w);
+                leftLine.pushSample (mono + feedback * a);
+                rightLine.pushSample (0.98f * w);
             }
             else
             {
-                rightLine.pushSample (0, mono + feedback * w);
-                leftLine.pushSample (0, 0.98f * a);
+                rightLine.pushSample (mono + feedback * w);
+                leftLine.pushSample (0.98f * a);
             }
 
             leftChannel[n] = w;
@@ -102,24 +97,24 @@ void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
         for (int n = 0; n < numSamples; ++n)
         {
             const auto mono = (leftChannel[n] + rightChannel[n]) * 0.5f;
-            const auto w = leftLine.popSample (0);
-            const auto a = rightLine.popSample (0);
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
             const auto x = mono + ((a + w) * 0.5f) * feedback;
 
             // The second side is fed through the offset line, pushed before it
             // is popped, so its echoes trail by exactly a third of the delay.
-            offsetLine.pushSample (0, x);
-            const auto y = offsetLine.popSample (0);
+            offsetLine.pushSample (x);
+            const auto y = offsetLine.popSample();
 
             if (startsLeft)
             {
-                leftLine.pushSample (0, x);
-                rightLine.pushSample (0, y);
+                leftLine.pushSample (x);
+                rightLine.pushSample (y);
             }
             else
             {
-                rightLine.pushSample (0, x);
-                leftLine.pushSample (0, y);
+                rightLine.pushSample (x);
+                leftLine.pushSample (y);
             }
 
             leftChannel[n] = w;
@@ -134,11 +129,11 @@ void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
         {
             const auto inLeft = leftChannel[n];
             const auto inRight = rightChannel[n];
-            const auto w = leftLine.popSample (0);
-            const auto a = rightLine.popSample (0);
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
 
-            leftLine.pushSample (0, inLeft + feedback * w);
-            rightLine.pushSample (0, inRight + feedback * a);
+            leftLine.pushSample (inLeft + feedback * w);
+            rightLine.pushSample (inRight + feedback * a);
 
             const auto mid = (a + w) * 0.5f;
             const auto side = (w - a) * 0.5f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/FractionalDelayLine.h"
 #include "processor/StereoDiffuser.h"
 #include "processor/ToneFilter.h"
 
@@ -40,11 +41,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer, float diffuserScale);
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
-    Line leftLine { maximumDelaySamples };
-    Line rightLine { maximumDelaySamples };
-    Line offsetLine;
+    FractionalDelayLine leftLine { maximumDelaySamples };
+    FractionalDelayLine rightLine { maximumDelaySamples };
+    FractionalDelayLine offsetLine;
     ToneFilter toneFilter;
     StereoDiffuser diffuser;
     float randomOffset = 0.0f;

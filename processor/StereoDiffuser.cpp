@@ -36,12 +36,12 @@ void StereoDiffuser::reset()
 void StereoDiffuser::process (float input, float& left, float& right)
 {
     for (auto& line : lines)
-        line.pushSample (0, input);
+        line.pushSample (input);
 
-    const auto a = lines[0].popSample (0);
-    const auto b = lines[1].popSample (0);
-    const auto c = lines[2].popSample (0);
-    const auto d = lines[3].popSample (0);
+    const auto a = lines[0].popSample();
+    const auto b = lines[1].popSample();
+    const auto c = lines[2].popSample();
+    const auto d = lines[3].popSample();
 
     left = (((a + b) - c) - d) * 0.5f;
     right = (((a - b) + c) - d) * 0.5f;

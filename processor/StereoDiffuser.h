@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "processor/FractionalDelayLine.h"
 
 #include <array>
 
@@ -17,13 +17,10 @@ public:
     // comes out delayed by exactly its delay time.
     void process (float input, float& left, float& right);
 
-    // The four delays in samples, ascending: lines[0] has the shortest.
-    const std::array<float, 4>& getDelayTimes() const noexcept { return delayTimes; }
-
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     double sampleRate = 44100.0;
-    std::array<Line, 4> lines;
+    std::array<FractionalDelayLine, 4> lines;
+
+    // In samples and ascending, so lines[0] has the shortest delay.
     std::array<float, 4> delayTimes {};
 };

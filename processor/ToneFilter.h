@@ -26,6 +26,8 @@ public:
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
 
+    void filterSamples (float* left, float* right, int numSamples) noexcept;
+
     // Left and right of each shelf share one coefficient object, made once at
     // construction and rewritten in place from then on: a renewal happens on the
     // audio thread whenever the tone is automated, so it must not allocate.

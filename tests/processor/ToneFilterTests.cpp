@@ -1,0 +1,232 @@
+#include "processor/ToneFilter.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+namespace
+{
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    juce::Random random (3);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int n = 0; n < numSamples; ++n)
+            buffer.setSample (channel, n, random.nextFloat() * 2.0f - 1.0f);
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> impulse (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, -0.5f);
+    return buffer;
+}
+
+juce::AudioBuffer<float> filtered (ToneFilter& filter, juce::AudioBuffer<float> signal)
+{
+    filter.process (signal);
+    return signal;
+}
+
+ToneFilter preparedAt (float tone, double sampleRate = 48000.0)
+{
+    ToneFilter filter;
+    filter.setTone (tone);
+    filter.prepare ({ sampleRate, 512, 2 });
+    return filter;
+}
+
+// What the coefficients in force do: the filter's impulse response from a
+// cleared state. Clearing keeps the coefficients.
+juce::AudioBuffer<float> impulseResponse (ToneFilter& filter)
+{
+    filter.reset();
+    return filtered (filter, impulse (2048));
+}
+
+void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int n = 0; n < expected.getNumSamples(); ++n)
+            if (actual.getSample (channel, n) != expected.getSample (channel, n))
+                FAIL() << "channel " << channel << ", sample " << n << ": " << actual.getSample (channel, n)
+                       << " instead of " << expected.getSample (channel, n);
+}
+
+// The tone stage built the straightforward way: fresh coefficient objects from
+// the framework's shelf factories at every change, shared by left and right.
+struct FactoryShelves
+{
+    double sampleRate;
+    juce::dsp::IIR::Filter<float> lowLeft, lowRight, highLeft, highRight;
+
+    void setGains (float lowGainDb, float highGainDb)
+    {
+        auto low = Coefficients::makeLowShelf (sampleRate, 250.0f, 0.707f, juce::Decibels::decibelsToGain (lowGainDb));
+        auto high =
+            Coefficients::makeHighShelf (sampleRate, 8000.0f, 0.707f, juce::Decibels::decibelsToGain (highGainDb));
+        lowLeft.coefficients = lowRight.coefficients = low;
+        highLeft.coefficients = highRight.coefficients = high;
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        {
+            buffer.setSample (0, n, highLeft.processSample (lowLeft.processSample (buffer.getSample (0, n))));
+            buffer.setSample (1, n, highRight.processSample (lowRight.processSample (buffer.getSample (1, n))));
+        }
+    }
+};
+
+TEST (ToneFilter, APreparedFlatFilterPassesTheSignalWithinFloatPrecision)
+{
+    const auto input = noise (4096);
+
+    for (auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ToneFilter filter;
+        filter.prepare ({ rate, 512, 2 });
+        const auto output = filtered (filter, input);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < input.getNumSamples(); ++n)
+                ASSERT_NEAR (output.getSample (channel, n), input.getSample (channel, n), 2.0e-7f) << n;
+    }
+}
+
+TEST (ToneFilter, FollowsTheToneWithTheFrameworksShelvesSampleForSample)
+{
+    // Gains the tone gives each shelf, in dB; out-of-range tones are clamped.
+    struct Step
+    {
+        float tone, lowGainDb, highGainDb;
+    };
+
+    const Step steps[] = {
+        { 0.5f, 0.0f, 0.0f },   { 0.0f, 8.0f, -10.0f },  { 0.25f, 4.0f, -5.0f }, { 0.75f, -4.0f, 5.0f },
+        { 1.0f, -8.0f, 10.0f }, { -1.0f, 8.0f, -10.0f }, { 2.0f, -8.0f, 10.0f }, { 0.5f, 0.0f, 0.0f },
+    };
+
+    for (auto rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ToneFilter filter;
+        filter.prepare ({ rate, 512, 2 });
+        FactoryShelves reference { rate, {}, {}, {}, {} };
+        reference.setGains (0.0f, 0.0f);
+
+        // The tone moves between blocks of a running signal: the filter state
+        // carries over each renewal exactly as it does across new objects.
+        const auto input = noise (512 * (int) std::size (steps));
+
+        for (size_t k = 0; k < std::size (steps); ++k)
+        {
+            SCOPED_TRACE (steps[k].tone);
+            filter.setTone (steps[k].tone);
+            reference.setGains (steps[k].lowGainDb, steps[k].highGainDb);
+
+            juce::AudioBuffer<float> block (2, 512), expected (2, 512);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                block.copyFrom (channel, 0, input, channel, (int) k * 512, 512);
+                expected.copyFrom (channel, 0, input, channel, (int) k * 512, 512);
+            }
+
+            filter.process (block);
+            reference.process (expected);
+            expectIdentical (block, expected);
+        }
+    }
+}
+
+TEST (ToneFilter, RenewsOnlyWhenTheToneMovedMoreThanAThousandthSinceTheLastRenewal)
+{
+    // Each step sets a tone, processes a block and then looks at which tone's
+    // coefficients are in force.
+    struct Step
+    {
+        float tone, toneInForce;
+    };
+
+    const Step steps[] = {
+        { 0.5005f, 0.5f }, // too small a move: the coefficients stay
+        { 0.5012f, 0.5012f }, // more than 0.001 from the last renewal, though not from 0.5005
+        { 0.502f, 0.5012f },  { 0.4995f, 0.4995f }, { 0.6f, 0.6f }, { 0.6f, 0.6f },
+    };
+
+    auto filter = preparedAt (0.5f);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.tone);
+        filter.setTone (step.tone);
+        filtered (filter, noise (256));
+
+        auto inForce = preparedAt (step.toneInForce);
+        expectIdentical (impulseResponse (filter), impulseResponse (inForce));
+    }
+}
+
+TEST (ToneFilter, ASmallMoveStillReachesTheGainsThatPrepareBuildsFrom)
+{
+    auto filter = preparedAt (0.5f);
+    filter.setTone (0.5005f);
+    filtered (filter, noise (256));
+
+    filter.prepare ({ 48000.0, 512, 2 });
+    auto moved = preparedAt (0.5005f);
+    auto flat = preparedAt (0.5f);
+    const auto response = impulseResponse (filter);
+
+    expectIdentical (response, impulseResponse (moved));
+    EXPECT_NE (response.getSample (0, 0), impulseResponse (flat).getSample (0, 0));
+}
+
+TEST (ToneFilter, PrepareAtANewRateRebuildsTheToneAndClearsTheState)
+{
+    auto filter = preparedAt (0.8f, 44100.0);
+    const auto at44k = impulseResponse (filter);
+    filtered (filter, noise (1000));
+
+    filter.prepare ({ 96000.0, 512, 2 });
+    auto fresh = preparedAt (0.8f, 96000.0);
+
+    // Straight after prepare, without a reset: the state must already be clear.
+    const auto response = filtered (filter, impulse (2048));
+    expectIdentical (response, filtered (fresh, impulse (2048)));
+    EXPECT_NE (response.getSample (0, 1), at44k.getSample (0, 1));
+}
+
+TEST (ToneFilter, LeavesAOneChannelBufferAlone)
+{
+    auto filter = preparedAt (0.9f);
+    const auto input = noise (512, 1);
+    expectIdentical (filtered (filter, input), input);
+}
+
+TEST (ToneFilter, RenewsWithoutAllocatingWhileTheToneIsAutomated)
+{
+    auto filter = preparedAt (0.5f);
+    auto block = noise (512);
+    ScopedAllocationCounter counter;
+
+    for (int k = 0; k < 300; ++k)
+    {
+        filter.setTone ((float) (k % 101) * 0.01f);
+        filter.process (block);
+    }
+
+    EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.locks(), 0u);
+}
+} // namespace

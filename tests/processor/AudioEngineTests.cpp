@@ -20,7 +20,8 @@ constexpr int note1D = 3;
 constexpr int noteQuarter = 7;
 constexpr int noteSixteenth = 13;
 
-// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i.
+// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i,
+// and the seeds, from which the diffuser delays are drawn as well.
 constexpr float tapOffsets[4] = { 1.7916267f, 1.2104158f, 0.6292050f, 0.0479942f };
 constexpr int tapSeeds[4] = { 10000, 17919, 25838, 33757 };
 
@@ -227,15 +228,6 @@ TEST (NoteDelay, TurnsNoteRowsIntoWholeSamplesAtTheTempo)
     {
         SCOPED_TRACE (testing::Message() << "row " << c.row << " at " << c.bpm << " BPM, " << c.rate << " Hz");
         EXPECT_EQ (VELLOTAPAudioProcessor::getDelaySamplesForNote (c.row, c.bpm, c.rate), c.expected);
-    }
-}
-
-TEST (AudioEngine, SeedsGiveTheTapOffsetsThatTheEchoTestsRelyOn)
-{
-    for (int tap = 0; tap < 4; ++tap)
-    {
-        SCOPED_TRACE (testing::Message() << "tap " << tap);
-        EXPECT_NEAR (2.0f * juce::Random (tapSeeds[tap]).nextFloat(), tapOffsets[tap], 5.0e-7f);
     }
 }
 

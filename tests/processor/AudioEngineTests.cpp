@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +110,6 @@ juce::AudioBuffer<float> silence (int numSamples)
     return buffer;
 }
 
-juce::AudioBuffer<float> impulse (int numSamples, float height = 1.0f)
-{
-    auto buffer = silence (numSamples);
-    buffer.setSample (0, 0, height);
-    buffer.setSample (1, 0, height);
-    return buffer;
-}
-
 // Different noise on each channel for the first burstLength samples, silence after.
 juce::AudioBuffer<float> noiseBurst (int numSamples, int burstLength, int seed = 1)
 {
@@ -148,23 +141,6 @@ float sumOfMagnitudes (const juce::AudioBuffer<float>& buffer, int channel, int 
         total += std::abs (buffer.getSample (channel, k));
 
     return total;
-}
-
-// Every sample of actual against expected from expectedStart on, bit for bit.
-void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
-                      int expectedStart = 0)
-{
-    ASSERT_LE (expectedStart + actual.getNumSamples(), expected.getNumSamples());
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int k = 0; k < actual.getNumSamples(); ++k)
-            if (actual.getSample (channel, k) != expected.getSample (channel, expectedStart + k))
-            {
-                ADD_FAILURE() << "channel " << channel << " sample " << expectedStart + k << ": "
-                              << actual.getSample (channel, k) << " instead of "
-                              << expected.getSample (channel, expectedStart + k);
-                return;
-            }
 }
 
 // The diffuser's four delays in samples, ascending, drawn the way a tap draws them.
@@ -394,7 +370,7 @@ TEST (AudioEngine, MixesDryAndWet)
         const float level = engine.get (ParameterIds::delay1Volume);
         const float fraction = (6000.0f + tapOffsets[0]) - 6001.0f;
 
-        const auto output = engine.run (impulse (7000, 0.5f));
+        const auto output = engine.run (impulse (7000, 0.5f, 0.5f));
 
         EXPECT_EQ (output.getSample (0, 0), 0.5f * (1.0f - actualMix));
         EXPECT_NEAR (output.getSample (0, 6001), 0.5f * level * (1.0f - fraction) * actualMix, 1.0e-4f);

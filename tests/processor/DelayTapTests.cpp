@@ -1,5 +1,6 @@
 #include "processor/DelayTap.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TestSignals.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,27 +58,6 @@ juce::AudioBuffer<float> run (DelayTap& tap, const Settings& settings, juce::Aud
     return signal;
 }
 
-juce::AudioBuffer<float> impulse (int numSamples, float left, float right)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    buffer.clear();
-    buffer.setSample (0, 0, left);
-    buffer.setSample (1, 0, right);
-    return buffer;
-}
-
-juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2, int noiseSeed = 7)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    juce::Random random (noiseSeed);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int n = 0; n < numSamples; ++n)
-            buffer.setSample (channel, n, random.nextFloat() * 2.0f - 1.0f);
-
-    return buffer;
-}
-
 struct Echo
 {
     double position;
@@ -125,18 +105,6 @@ void expectEchoes (const juce::AudioBuffer<float>& output, int channel, const st
         EXPECT_NEAR (found[k].position, expected[k].position, 0.005) << "echo " << k;
         EXPECT_NEAR (found[k].height, expected[k].height, 1.0e-5) << "echo " << k;
     }
-}
-
-void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-
-    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
-        for (int n = 0; n < expected.getNumSamples(); ++n)
-            if (actual.getSample (channel, n) != expected.getSample (channel, n))
-                FAIL() << "channel " << channel << ", sample " << n << ": " << actual.getSample (channel, n)
-                       << " instead of " << expected.getSample (channel, n);
 }
 
 TEST (DelayTap, SeedDrawsTheOffsetFromTheFrameworksRandom)

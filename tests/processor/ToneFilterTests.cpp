@@ -1,5 +1,6 @@
 #include "processor/ToneFilter.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +9,6 @@
 namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
-juce::AudioBuffer<float> noise (int numSamples, int numChannels = 2)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    juce::Random random (3);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int n = 0; n < numSamples; ++n)
-            buffer.setSample (channel, n, random.nextFloat() * 2.0f - 1.0f);
-
-    return buffer;
-}
-
-juce::AudioBuffer<float> impulse (int numSamples)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-    buffer.setSample (1, 0, -0.5f);
-    return buffer;
-}
 
 juce::AudioBuffer<float> filtered (ToneFilter& filter, juce::AudioBuffer<float> signal)
 {
@@ -49,16 +29,7 @@ ToneFilter preparedAt (float tone, double sampleRate = 48000.0)
 juce::AudioBuffer<float> impulseResponse (ToneFilter& filter)
 {
     filter.reset();
-    return filtered (filter, impulse (2048));
-}
-
-void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
-        for (int n = 0; n < expected.getNumSamples(); ++n)
-            if (actual.getSample (channel, n) != expected.getSample (channel, n))
-                FAIL() << "channel " << channel << ", sample " << n << ": " << actual.getSample (channel, n)
-                       << " instead of " << expected.getSample (channel, n);
+    return filtered (filter, impulse (2048, 1.0f, -0.5f));
 }
 
 // The tone stage built the straightforward way: fresh coefficient objects from
@@ -89,7 +60,7 @@ struct FactoryShelves
 
 TEST (ToneFilter, APreparedFlatFilterPassesTheSignalWithinFloatPrecision)
 {
-    const auto input = noise (4096);
+    const auto input = noise (4096, 2, 3);
 
     for (auto rate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -127,7 +98,7 @@ TEST (ToneFilter, FollowsTheToneWithTheFrameworksShelvesSampleForSample)
 
         // The tone moves between blocks of a running signal: the filter state
         // carries over each renewal exactly as it does across new objects.
-        const auto input = noise (512 * (int) std::size (steps));
+        const auto input = noise (512 * (int) std::size (steps), 2, 3);
 
         for (size_t k = 0; k < std::size (steps); ++k)
         {
@@ -170,7 +141,7 @@ TEST (ToneFilter, RenewsOnlyWhenTheToneMovedMoreThanAThousandthSinceTheLastRenew
     {
         SCOPED_TRACE (step.tone);
         filter.setTone (step.tone);
-        filtered (filter, noise (256));
+        filtered (filter, noise (256, 2, 3));
 
         auto inForce = preparedAt (step.toneInForce);
         expectIdentical (impulseResponse (filter), impulseResponse (inForce));
@@ -181,7 +152,7 @@ TEST (ToneFilter, ASmallMoveStillReachesTheGainsThatPrepareBuildsFrom)
 {
     auto filter = preparedAt (0.5f);
     filter.setTone (0.5005f);
-    filtered (filter, noise (256));
+    filtered (filter, noise (256, 2, 3));
 
     filter.prepare ({ 48000.0, 512, 2 });
     auto moved = preparedAt (0.5005f);
@@ -196,28 +167,28 @@ TEST (ToneFilter, PrepareAtANewRateRebuildsTheToneAndClearsTheState)
 {
     auto filter = preparedAt (0.8f, 44100.0);
     const auto at44k = impulseResponse (filter);
-    filtered (filter, noise (1000));
+    filtered (filter, noise (1000, 2, 3));
 
     filter.prepare ({ 96000.0, 512, 2 });
     auto fresh = preparedAt (0.8f, 96000.0);
 
     // Straight after prepare, without a reset: the state must already be clear.
-    const auto response = filtered (filter, impulse (2048));
-    expectIdentical (response, filtered (fresh, impulse (2048)));
+    const auto response = filtered (filter, impulse (2048, 1.0f, -0.5f));
+    expectIdentical (response, filtered (fresh, impulse (2048, 1.0f, -0.5f)));
     EXPECT_NE (response.getSample (0, 1), at44k.getSample (0, 1));
 }
 
 TEST (ToneFilter, LeavesAOneChannelBufferAlone)
 {
     auto filter = preparedAt (0.9f);
-    const auto input = noise (512, 1);
+    const auto input = noise (512, 1, 3);
     expectIdentical (filtered (filter, input), input);
 }
 
 TEST (ToneFilter, RenewsWithoutAllocatingWhileTheToneIsAutomated)
 {
     auto filter = preparedAt (0.5f);
-    auto block = noise (512);
+    auto block = noise (512, 2, 3);
     ScopedAllocationCounter counter;
 
     for (int k = 0; k < 300; ++k)

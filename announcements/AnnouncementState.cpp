@@ -27,11 +27,12 @@ juce::String buildAddress (const juce::String& baseUrl, const char* path, Parame
 }
 
 // False when the text is not a JSON object holding an array under "announcements".
+// var::isObject() is also true for arrays: only a DynamicObject is a JSON object.
 bool parseAnnouncementList (const juce::String& text, std::vector<Announcement>& list)
 {
     const auto reply = juce::JSON::parse (text);
 
-    if (! reply.isObject())
+    if (reply.getDynamicObject() == nullptr)
         return false;
 
     const auto entries = reply.getProperty ("announcements", {});
@@ -43,7 +44,7 @@ bool parseAnnouncementList (const juce::String& text, std::vector<Announcement>&
 
     for (const auto& entry : *entries.getArray())
     {
-        if (! entry.isObject())
+        if (entry.getDynamicObject() == nullptr)
             continue;
 
         const auto field = [&entry] (const char* key) { return entry.getProperty (key, {}).toString(); };

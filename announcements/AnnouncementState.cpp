@@ -3,8 +3,6 @@
 #include "announcements/DeviceIdentity.h"
 #include "announcements/HttpRequest.h"
 
-#include "BuildSettings.h"
-
 namespace
 {
 const char* const listPath = "/api/announcements";
@@ -56,13 +54,6 @@ bool parseAnnouncementList (const juce::String& text, std::vector<Announcement>&
     return true;
 }
 } // namespace
-
-AnnouncementState::Settings AnnouncementState::getDefaultSettings()
-{
-    Settings defaults;
-    defaults.serverBaseUrl = BuildSettings::announcementServerBaseUrl;
-    return defaults;
-}
 
 AnnouncementState::AnnouncementState() : AnnouncementState (getDefaultSettings())
 {

@@ -2,6 +2,8 @@
 
 #include "announcements/Announcement.h"
 
+#include "BuildSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -21,15 +23,15 @@ class AnnouncementState
 public:
     struct Settings
     {
-        juce::String serverBaseUrl; // scheme and host, no trailing "/"
+        juce::String serverBaseUrl { BuildSettings::announcementServerBaseUrl }; // scheme and host, no trailing "/"
         int listTimeoutMs = 30000; // bounds the whole list request
         int reportTimeoutMs = 5000; // bounds the whole report; it holds the message thread
         size_t maxListReplyBytes = 4 * 1024 * 1024;
         size_t maxReportReplyBytes = 64 * 1024;
     };
 
-    // The build's server address and the standard time-outs.
-    static Settings getDefaultSettings();
+    // The build's server address and the standard time-outs: Settings{}.
+    static Settings getDefaultSettings() { return {}; }
 
     AnnouncementState();
     explicit AnnouncementState (const Settings& initialSettings);

@@ -9,14 +9,19 @@ namespace
 const char* const identifierKey = "deviceFingerprint";
 
 // Serialises reading, computing and storing, so that two threads asking at
-// once compute and store the identifier only once; it also guards customStoreFile.
+// once compute and store the identifier only once; it also guards customStoreFile().
 juce::CriticalSection& identityLock()
 {
     static juce::CriticalSection lock;
     return lock;
 }
 
-juce::File customStoreFile;
+// Function statics: a caller may set the file during static initialisation.
+juce::File& customStoreFile()
+{
+    static juce::File file;
+    return file;
+}
 
 juce::File defaultStoreFile()
 {
@@ -109,12 +114,12 @@ juce::String getDeviceFingerprint (const std::function<juce::String()>& compute)
 juce::File getStoreFile()
 {
     const juce::ScopedLock lock (identityLock());
-    return customStoreFile != juce::File() ? customStoreFile : defaultStoreFile();
+    return customStoreFile() != juce::File() ? customStoreFile() : defaultStoreFile();
 }
 
 void setStoreFile (const juce::File& file)
 {
     const juce::ScopedLock lock (identityLock());
-    customStoreFile = file;
+    customStoreFile() = file;
 }
 } // namespace DeviceIdentity

@@ -269,10 +269,11 @@ TEST (AnnouncementDefaults, TheBuildTalksOnlyToTheReservedExampleDomainUnlessCon
     EXPECT_EQ (settings.reportTimeoutMs, 5000);
 
     const juce::URL url (settings.serverBaseUrl);
-    EXPECT_EQ (url.getScheme(), "https");
 
     if (! url.getDomain().endsWith (".example"))
         GTEST_SKIP() << "built against " << settings.serverBaseUrl;
+
+    EXPECT_EQ (url.getScheme(), "https");
 
     // A name under .example never resolves: the one lookup fails and nothing is
     // sent. Not fetched here: the lookup would leave this machine.

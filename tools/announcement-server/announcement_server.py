@@ -122,7 +122,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(len(body))
 
         path = urllib.parse.urlsplit(self.path).path
-        behaviour = read_behaviour()
+        try:
+            behaviour = read_behaviour()
+        except (OSError, ValueError) as error:
+            self.send_bytes(500, "text/plain", f"bad behaviour file: {error}\n".encode("utf-8"))
+            return
 
         if path == LIST_PATH or path.startswith(HOP_PREFIX):
             self.answer(behaviour.get("list", {}), path)
@@ -144,7 +148,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         hop = int(path[len(HOP_PREFIX):].split("/")[0]) if path.startswith(HOP_PREFIX) else 0
         if hop < redirects:
             self.send_response(302)
-            self.send_header("Location", f"{HOP_PREFIX}{hop + 1}{LIST_PATH}")
+            query = urllib.parse.urlsplit(self.path).query
+            self.send_header("Location", f"{HOP_PREFIX}{hop + 1}{LIST_PATH}" + (f"?{query}" if query else ""))
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
@@ -197,7 +202,7 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Stand-in announcement server (loopback only).")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--host", default="127.0.0.1", choices=["127.0.0.1", "::1", "localhost"])
     parser.add_argument("--port", type=int, default=8765, help="0 picks a free port")
     parser.add_argument("--port-file", help="write the port here once listening")

@@ -8,19 +8,21 @@ namespace
 {
 const char* const identifierKey = "deviceFingerprint";
 
-// Serialises reading, computing and storing, so that two threads asking at
-// once compute and store the identifier only once; it also guards customStoreFile().
-juce::CriticalSection& identityLock()
+struct Store
 {
-    static juce::CriticalSection lock;
-    return lock;
-}
+    // Serialises reading, computing and storing, so that two threads asking at
+    // once compute and store the identifier only once; it also guards customFile.
+    juce::CriticalSection lock;
+    juce::File customFile;
+};
 
-// Function statics: a caller may set the file during static initialisation.
-juce::File& customStoreFile()
+// Never destroyed, and built on first use: a fetch thread may still be asking
+// while the module's statics are torn down, and a caller may set the file
+// during static initialisation.
+Store& store()
 {
-    static juce::File file;
-    return file;
+    static auto* instance = new Store();
+    return *instance;
 }
 
 juce::File defaultStoreFile()
@@ -97,29 +99,29 @@ juce::String getDeviceFingerprint()
 
 juce::String getDeviceFingerprint (const std::function<juce::String()>& compute)
 {
-    const juce::ScopedLock lock (identityLock());
+    const juce::ScopedLock lock (store().lock);
 
-    auto store = openStore (getStoreFile());
-    const auto stored = store->getValue (identifierKey, {});
+    auto settings = openStore (getStoreFile());
+    const auto stored = settings->getValue (identifierKey, {});
 
     if (stored.isNotEmpty())
         return stored;
 
     const auto computed = compute();
-    store->setValue (identifierKey, computed);
-    store->saveIfNeeded(); // a failed save is ignored: the next run computes it again
+    settings->setValue (identifierKey, computed);
+    settings->saveIfNeeded(); // a failed save is ignored: the next run computes it again
     return computed;
 }
 
 juce::File getStoreFile()
 {
-    const juce::ScopedLock lock (identityLock());
-    return customStoreFile() != juce::File() ? customStoreFile() : defaultStoreFile();
+    const juce::ScopedLock lock (store().lock);
+    return store().customFile != juce::File() ? store().customFile : defaultStoreFile();
 }
 
 void setStoreFile (const juce::File& file)
 {
-    const juce::ScopedLock lock (identityLock());
-    customStoreFile() = file;
+    const juce::ScopedLock lock (store().lock);
+    store().customFile = file;
 }
 } // namespace DeviceIdentity

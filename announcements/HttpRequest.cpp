@@ -1,6 +1,7 @@
 #include "announcements/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <mutex>
@@ -29,6 +30,31 @@ InFlight& inFlight()
 {
     static auto* requests = new InFlight();
     return *requests;
+}
+
+// libcurl looks names up on a thread of its own and, when a request ends early
+// (time-out or cancel) during a lookup, waits for that lookup to finish: with an
+// unanswering name server that is several seconds past the time-out. Told to
+// leave the lookup behind (CURLOPT_QUICK_EXIT), it returns at once, and the
+// thread it leaves runs libcurl's code until the lookup ends. That is safe only
+// while libcurl stays loaded after this module goes, so it is pinned first.
+bool pinLibcurl()
+{
+    static const bool pinned = []
+    {
+        const auto pin = [] (const char* file)
+        { return file != nullptr && dlopen (file, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr; };
+
+        Dl_info info {};
+
+        if (dladdr (reinterpret_cast<void*> (&curl_easy_init), &info) != 0 && info.dli_fname != nullptr
+            && juce::String (info.dli_fname).contains ("libcurl"))
+            return pin (info.dli_fname);
+
+        return pin ("libcurl-gnutls.so.4") || pin ("libcurl.so.4");
+    }();
+
+    return pinned;
 }
 
 struct Sink
@@ -119,6 +145,9 @@ Outcome perform (const juce::String& address, const Options& options, juce::Memo
         curl_easy_setopt (easy, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) options.maxBodyBytes);
         curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, writeReply);
         curl_easy_setopt (easy, CURLOPT_WRITEDATA, &sink);
+        if (pinLibcurl())
+            curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L);
+
         curl_easy_setopt (easy, CURLOPT_USERAGENT,
                           (juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version).toRawUTF8());
 

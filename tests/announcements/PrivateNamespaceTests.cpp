@@ -1,3 +1,4 @@
+#include "PrivateMountNamespace.h"
 #include "StandInServer.h"
 
 #include "announcements/AnnouncementState.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -23,27 +25,10 @@ namespace
 {
 const char* const childVariable = "VELLOTAP_NAMESPACE_CHILD_URL";
 
-bool run (const juce::StringArray& command, juce::String& output)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
-
-    output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return process.getExitCode() == 0;
-}
-
 juce::String firstId (AnnouncementState& state)
 {
     Announcement first;
     return state.getFirstAnnouncement (first) ? first.id : juce::String ("(none)");
-}
-
-bool mountNamespacesPermitted (juce::String& why)
-{
-    return run ({ "unshare", "--mount", "true" }, why);
 }
 
 // Runs the test `filter` of this executable with `replacement` mounted over
@@ -55,13 +40,9 @@ void runInsidePrivateNamespace (const juce::File& replacement, const char* syste
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     setenv (childVariable, url.toRawUTF8(), 1);
 
-    // The script is fixed; the paths reach it as arguments, never as shell text.
     juce::String output;
-    const bool passed =
-        run ({ "unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-               "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"", "sh", replacement.getFullPathName(), systemFile,
-               self, juce::String ("--gtest_filter=") + filter },
-             output);
+    const bool passed = runInPrivateMountNamespace ({ { replacement, systemFile } },
+                                                    { self, juce::String ("--gtest_filter=") + filter }, output);
     unsetenv (childVariable);
 
     EXPECT_TRUE (passed) << output;
@@ -103,17 +84,17 @@ TEST (PrivateNamespace, FetchOverTlsTrustsOnlyTheThrowawayCertificate)
 {
     juce::String output;
 
-    if (! mountNamespacesPermitted (output))
+    if (! privateMountNamespacesPermitted (output))
         GTEST_SKIP() << "unshare --mount is not permitted here (needs root): " << output;
 
     ScratchFolder folder;
     const auto certificate = folder.file.getChildFile ("cert.pem");
     const auto key = folder.file.getChildFile ("key.pem");
 
-    ASSERT_TRUE (run ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                        "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                        key.getFullPathName(), "-out", certificate.getFullPathName() },
-                      output))
+    ASSERT_TRUE (runProgram ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                               "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
+                               key.getFullPathName(), "-out", certificate.getFullPathName() },
+                             output))
         << output;
 
     StandInServer server ({ certificate, key });
@@ -177,7 +158,7 @@ TEST (PrivateNamespace, RequestsCaughtInAnUnansweredLookupEndAtOnce)
 {
     juce::String output;
 
-    if (! mountNamespacesPermitted (output))
+    if (! privateMountNamespacesPermitted (output))
         GTEST_SKIP() << "unshare --mount is not permitted here (needs root): " << output;
 
     // Holds the loopback name-server port and never reads from it.

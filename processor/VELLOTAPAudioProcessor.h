@@ -1,11 +1,14 @@
 #pragma once
 
+#include "announcements/AnnouncementState.h"
+#include "announcements/AnnouncementThreads.h"
 #include "processor/DelayTap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // The plug-in's one processor. The framework's format wrappers create it through
 // createPluginFilter(), once per instance and once more to describe the plug-in.
@@ -59,6 +62,17 @@ public:
 
     // True while channel 0 of the last block had an RMS above 0.001.
     std::atomic<bool> signalPresent { false };
+
+private:
+    // Counts live processors; when the last one goes it cancels and waits for
+    // every announcement fetch still running, so no thread is left in this
+    // module's code when the host unloads it. Torn down after announcementState.
+    AnnouncementThreads::InstanceScope announcementThreadScope;
+
+public:
+    // The announcement list and its requests. Running fetches and queued reports
+    // hold shares of their own and may outlive the processor.
+    std::shared_ptr<AnnouncementState> announcementState = std::make_shared<AnnouncementState>();
 
     juce::AudioProcessorValueTreeState parameters;
 

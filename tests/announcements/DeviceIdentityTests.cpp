@@ -1,0 +1,177 @@
+#include "announcements/DeviceIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// A store file of this test's own, removed afterwards.
+struct ScopedStore
+{
+    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("vellotap-store", ".settings", false);
+    juce::File previous = DeviceIdentity::getStoreFile();
+
+    ScopedStore() { DeviceIdentity::setStoreFile (file); }
+
+    ~ScopedStore()
+    {
+        DeviceIdentity::setStoreFile (previous);
+        file.deleteFile();
+    }
+};
+
+bool isIdentifierForm (const juce::String& text)
+{
+    return text.length() >= 1 && text.length() <= 16 && text.containsOnly ("0123456789abcdef")
+           && (text == "0" || ! text.startsWith ("0"));
+}
+} // namespace
+
+TEST (DeviceIdentity, HashesGiveTheWorkedValues)
+{
+    struct Case
+    {
+        const char* utf8;
+        const char* identifier;
+    };
+
+    const Case cases[] = {
+        { "", "1505" },
+        { "abc", "b885c8b" },
+        { "\xc3\xa9", "596211" }, // é: its two bytes count as -61 and -87
+        { "The quick brown fox jumps over the lazy dog", "36d23eef34cc38de" }, // wraps modulo 2^64
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e, Zo\xc3\xab",
+          "4035bb93e40b6767" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.utf8);
+        EXPECT_EQ (juce::String::toHexString (djb2Hash (juce::String::fromUTF8 (c.utf8))), c.identifier);
+    }
+
+    EXPECT_EQ (djb2Hash ({}), 5381u);
+}
+
+TEST (DeviceIdentity, ComputedFromNameUserSystemAndFirstAdapter)
+{
+    juce::String source = juce::SystemStats::getComputerName() + juce::SystemStats::getLogonName() + "Unknown OS";
+    const auto adapters = juce::MACAddress::getAllAddresses();
+
+    if (! adapters.isEmpty())
+        source += adapters.getFirst().toString ("-");
+
+    const auto identifier = DeviceIdentity::computeDeviceFingerprint();
+    EXPECT_EQ (identifier, juce::String::toHexString (djb2Hash (source)));
+    EXPECT_TRUE (isIdentifierForm (identifier)) << identifier;
+}
+
+TEST (DeviceIdentity, AStoredValueIsReturnedUnchangedWithoutComputing)
+{
+    const char* storedValues[] = { "1505", "not a hex value", "  spaced  ", "ffffffffffffffff0000", "\xc3\xa9" };
+
+    for (const auto* value : storedValues)
+    {
+        SCOPED_TRACE (value);
+        ScopedStore store;
+        const auto stored = juce::String::fromUTF8 (value);
+        DeviceIdentity::getDeviceFingerprint ([&stored] { return stored; });
+
+        int computations = 0;
+        const auto read = DeviceIdentity::getDeviceFingerprint (
+            [&computations]
+            {
+                ++computations;
+                return juce::String ("recomputed");
+            });
+
+        EXPECT_EQ (read, stored);
+        EXPECT_EQ (computations, 0);
+    }
+}
+
+TEST (DeviceIdentity, AnEmptyStoreIsFilledOnceAndKeptAcrossRuns)
+{
+    ScopedStore store;
+    EXPECT_FALSE (store.file.exists());
+
+    const auto first = DeviceIdentity::getDeviceFingerprint();
+    EXPECT_EQ (first, DeviceIdentity::computeDeviceFingerprint());
+    EXPECT_TRUE (store.file.existsAsFile()); // saved at once, not on a timer
+
+    // A later run reads the file again.
+    int computations = 0;
+    EXPECT_EQ (DeviceIdentity::getDeviceFingerprint (
+                   [&computations]
+                   {
+                       ++computations;
+                       return juce::String ("other");
+                   }),
+               first);
+    EXPECT_EQ (computations, 0);
+
+    // Losing the file is the only way to a new identifier.
+    store.file.deleteFile();
+    EXPECT_EQ (DeviceIdentity::getDeviceFingerprint ([] { return juce::String ("fresh"); }), "fresh");
+}
+
+TEST (DeviceIdentity, TwoThreadsOnAnEmptyStoreComputeAndStoreOnce)
+{
+    ScopedStore store;
+    std::atomic<int> computations { 0 };
+    std::atomic<int> waiting { 2 };
+
+    const auto compute = [&computations]
+    {
+        ++computations;
+        juce::Thread::sleep (100); // keeps the other caller waiting inside the window
+        return juce::String ("c0ffee");
+    };
+
+    juce::String results[2];
+    auto ask = [&] (int index)
+    {
+        --waiting;
+        while (waiting.load() > 0)
+            std::this_thread::yield();
+        results[index] = DeviceIdentity::getDeviceFingerprint (compute);
+    };
+
+    std::thread fetchThread (ask, 0);
+    std::thread messageThread (ask, 1);
+    fetchThread.join();
+    messageThread.join();
+
+    EXPECT_EQ (computations.load(), 1);
+    EXPECT_EQ (results[0], "c0ffee");
+    EXPECT_EQ (results[1], "c0ffee");
+    EXPECT_TRUE (store.file.loadFileAsString().contains ("c0ffee"));
+}
+
+TEST (DeviceIdentity, AStoreThatCannotBeWrittenStillGivesTheIdentifier)
+{
+    const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("vellotap-not-a-folder", {}, false);
+    ASSERT_TRUE (blocker.replaceWithText ("a file where the store's folder would be"));
+
+    const auto previous = DeviceIdentity::getStoreFile();
+    DeviceIdentity::setStoreFile (blocker.getChildFile ("device.settings"));
+
+    int computations = 0;
+    const auto compute = [&computations]
+    {
+        ++computations;
+        return juce::String ("abc");
+    };
+
+    EXPECT_EQ (DeviceIdentity::getDeviceFingerprint (compute), "abc");
+    EXPECT_EQ (DeviceIdentity::getDeviceFingerprint (compute), "abc");
+    EXPECT_EQ (computations, 2); // nothing kept, so each call computes again
+
+    DeviceIdentity::setStoreFile (previous);
+    blocker.deleteFile();
+}

@@ -3,8 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
-
 // The note-value selector of one tap. Closed, it draws its own note text; a
 // press opens a list that the editor draws from an image and routes the mouse
 // to (the list is no component). It follows its parameter through its own

@@ -5,11 +5,12 @@
 #include <array>
 #include <cmath>
 
-// Where the editor places its controls, in editor pixels, and how a control
-// turns a value into a position. The artwork is drawn around these numbers and
-// the editor preview puts the controls on top of it with them, so a change of
-// layout shows up in both.
-namespace ArtworkLayout
+// The window's geometry, in editor pixels: where the editor places its
+// controls, the tracks it hands the knobs, and how a control turns a value into
+// a position. The editor lays itself out from these numbers, the artwork tool
+// draws the background and the glow mask around them, and the tests check both
+// against them, so a number written here is written nowhere else.
+namespace EditorLayout
 {
 constexpr int editorWidth = 413;
 constexpr int editorHeight = 442;
@@ -72,7 +73,19 @@ inline float indicatorAngle (float proportion)
 }
 
 //==============================================================================
-// One tap's knob cell: the feedback, tone and level knobs share its bounds.
+// Every knob gets these radii; radiusX also sets how far a vertical track bows.
+constexpr float arcRadiusX = 24.38f;
+constexpr float arcRadiusY = 70.6f;
+
+// The arguments of one knob's setArcParameters, in the knob's own coordinates.
+struct ArcArguments
+{
+    float centreX, centreY, radiusX, radiusY, startX, startY, endX, endY;
+};
+
+//==============================================================================
+// One tap's knob cell: the feedback, tone and level knobs share its bounds, a
+// core strip widened by 23 px on both sides so that the bowed handles fit.
 // Centre and track positions are fixed points of the window, in editor pixels.
 struct KnobCell
 {
@@ -84,6 +97,16 @@ struct KnobCell
 
     HandleTrack feedbackTrack() const { return track (feedbackX); }
     HandleTrack toneTrack() const { return track (toneX); }
+
+    ArcArguments feedbackArguments() const { return arguments (feedbackX); }
+    ArcArguments toneArguments() const { return arguments (toneX); }
+
+    // The level knob has no track: only its indicator turns.
+    ArcArguments levelArguments() const
+    {
+        const auto o = origin();
+        return { centre.x - o.x, centre.y - o.y, arcRadiusX, arcRadiusY, 0.0f, 0.0f, 0.0f, 0.0f };
+    }
 
     // The level knob turns its indicator about this point; the dome lies under it.
     juce::Point<float> indicatorCentre() const { return centre + juce::Point<float> (24.0f, 27.0f); }
@@ -102,7 +125,13 @@ private:
     HandleTrack track (float x) const
     {
         const auto o = origin();
-        return { { x - o.x, startY - o.y }, { x - o.x, endY - o.y }, centre.x - o.x, 24.38f };
+        return { { x - o.x, startY - o.y }, { x - o.x, endY - o.y }, centre.x - o.x, arcRadiusX };
+    }
+
+    ArcArguments arguments (float x) const
+    {
+        const auto o = origin();
+        return { centre.x - o.x, centre.y - o.y, arcRadiusX, arcRadiusY, x - o.x, startY - o.y, x - o.x, endY - o.y };
     }
 };
 
@@ -138,13 +167,24 @@ inline const std::array<juce::Point<int>, 4> listTextOrigins { {
 
 constexpr int listRowSpacing = 13;
 
-// Where the hovered-row image goes for a row of an open list.
-inline juce::Rectangle<float> hoveredRowArea (juce::Point<int> textOrigin, int row)
+// The row texts' boxes are 10.8 px high, 1.1 px below each row's top.
+constexpr float listTextHeight = 10.8f;
+constexpr float listTextOffsetY = 1.1f;
+
+inline juce::Rectangle<float> listTextArea (juce::Point<int> textOrigin, int row, int width)
 {
-    const auto w = (float) hoveredRow.width;
-    const auto h = (float) hoveredRow.height;
+    return { (float) textOrigin.x, (float) (listRowSpacing * row) + (float) textOrigin.y + listTextOffsetY,
+             (float) width, listTextHeight };
+}
+
+// Where the hovered-row image (of the given size) goes for a row of an open list.
+inline juce::Rectangle<float> hoveredRowArea (juce::Point<int> textOrigin, int row, ImageSize image = hoveredRow)
+{
+    const auto w = (float) image.width;
+    const auto h = (float) image.height;
     return { (float) textOrigin.x - 4.0f,
-             (float) (listRowSpacing * row) + (float) textOrigin.y + 1.1f - h / 4.0f + 6.0f, w / 2.0f, h / 2.0f };
+             (float) (listRowSpacing * row) + (float) textOrigin.y + listTextOffsetY - h / 4.0f + 6.0f, w / 2.0f,
+             h / 2.0f };
 }
 
 //==============================================================================
@@ -156,10 +196,18 @@ inline const std::array<juce::Point<int>, 4> toggleOrigins { {
     { 313, 302 },
 } };
 
-inline juce::Rectangle<int> toggleBounds (int tap)
+inline juce::Rectangle<int> toggleBounds (int tap, ImageSize image = toggle)
 {
-    return { toggleOrigins[(size_t) tap].x, toggleOrigins[(size_t) tap].y, toggle.width / 2, toggle.height / 2 };
+    return { toggleOrigins[(size_t) tap].x, toggleOrigins[(size_t) tap].y, image.width / 2, image.height / 2 };
 }
+
+// The hidden combo boxes that mirror each tap's mode lie under the toggles.
+inline const std::array<juce::Rectangle<int>, 4> modeComboBounds { {
+    { 73, 206, 60, 20 },
+    { 313, 206, 60, 20 },
+    { 73, 302, 60, 20 },
+    { 313, 302, 60, 20 },
+} };
 
 //==============================================================================
 // The mix slider: its bounds and handle travel follow from the handle image's
@@ -167,7 +215,7 @@ inline juce::Rectangle<int> toggleBounds (int tap)
 struct MixTrack
 {
     juce::Rectangle<int> bounds;
-    float bandY, bandHeight, startX, endX; // slider coordinates
+    float bandX, bandY, bandWidth, bandHeight, startX, endX; // slider coordinates
 
     juce::Point<float> handleCentre (float proportion) const
     {
@@ -175,17 +223,23 @@ struct MixTrack
     }
 };
 
-inline MixTrack mixTrack()
+// A missing handle image counts as 0 x 0.
+inline MixTrack mixTrack (ImageSize handleImage = mixHandle)
 {
-    const auto halfWidth = (int) ((float) mixHandle.width * 0.5f);
-    const auto halfHeight = (int) ((float) mixHandle.height * 0.5f);
+    const auto halfWidth = (int) ((float) handleImage.width * 0.5f);
+    const auto halfHeight = (int) ((float) handleImage.height * 0.5f);
     const auto lead = halfWidth / 2 + 3;
     return { { 145 - lead, 351 - halfHeight / 2, lead + 165, halfHeight + 12 },
+             (float) lead,
              0.0f,
+             165.0f,
              12.0f,
              (float) (lead + 4),
              (float) (lead + 135) };
 }
+
+// The hover read-out.
+inline const juce::Rectangle<int> infoLabelBounds { 106, 350, 200, 24 };
 
 //==============================================================================
 // The logo area is also the link to the maker's web page.
@@ -198,4 +252,4 @@ inline juce::Rectangle<float> panelBounds()
 {
     return { (float) maskOrigin.x, (float) maskOrigin.y, (float) pillMask.width, (float) pillMask.height };
 }
-} // namespace ArtworkLayout
+} // namespace EditorLayout

@@ -1,5 +1,5 @@
 #include "editor/ImageResources.h"
-#include "tools/artwork/ArtworkLayout.h"
+#include "editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace
 {
-using namespace ArtworkLayout;
+using namespace EditorLayout;
 
 struct EditorImages
 {

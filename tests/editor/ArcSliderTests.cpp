@@ -2,6 +2,7 @@
 
 #include "editor/ArcSlider.h"
 #include "editor/EditorLayout.h"
+#include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
@@ -381,5 +382,50 @@ TEST (ArcSliderPainting, IndicatorTurnsClockwiseAboutItsCentre)
         EXPECT_FALSE (isDrawn (snapshot, 44, 25));
         EXPECT_FALSE (isDrawn (snapshot, 56, 37));
         EXPECT_FALSE (isDrawn (snapshot, 0, 0));
+    }
+}
+
+TEST (ArcSliderInEditor, EnterAndPressShowTheReadOutAndOnlyTheOwnerHidesIt)
+{
+    VELLOTAPAudioProcessor processor;
+    VELLOTAPAudioProcessorEditor editor (processor);
+
+    struct Case
+    {
+        ArcSlider* knob;
+        ArcSlider* neighbour; // shares the knob's cell
+        const char* readOut;
+    } cases[] = {
+        { editor.feedbackKnobs[0], editor.toneKnobs[0], "DLY 1 feedback " },
+        { editor.toneKnobs[1], editor.volumeKnobs[1], "DLY 2 tone - " },
+        { editor.volumeKnobs[3], editor.feedbackKnobs[3], "DLY 4 level " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.readOut);
+        auto& knob = *c.knob;
+
+        knob.mouseEnter (mouseEventAt (knob, { 1, 1 }, {}));
+        EXPECT_EQ (editor.hoveredControl, &knob);
+        EXPECT_TRUE (editor.infoLabel.isVisible());
+        EXPECT_TRUE (editor.infoLabel.getText().startsWith (c.readOut)) << editor.infoLabel.getText();
+
+        // Leaving a knob that is not the hovered one leaves the read-out alone.
+        c.neighbour->mouseExit (mouseEventAt (*c.neighbour, { 1, 1 }, {}));
+        EXPECT_EQ (editor.hoveredControl, &knob);
+        EXPECT_TRUE (editor.infoLabel.isVisible());
+
+        knob.mouseExit (mouseEventAt (knob, { 1, 1 }, {}));
+        EXPECT_EQ (editor.hoveredControl, nullptr);
+        EXPECT_FALSE (editor.infoLabel.isVisible());
+
+        // A press claims the read-out too, whichever button.
+        knob.mouseDown (mouseEventAt (knob, { 1, 1 }, rightButton));
+        knob.mouseUp (mouseEventAt (knob, { 1, 1 }, rightButton));
+        EXPECT_EQ (editor.hoveredControl, &knob);
+        EXPECT_TRUE (editor.infoLabel.getText().startsWith (c.readOut));
+        editor.hideInfo();
+        editor.hoveredControl = nullptr;
     }
 }

@@ -81,3 +81,19 @@ inline bool isDrawn (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getAlpha() > 128;
 }
+
+// Whether a component takes presses for itself and for its children.
+inline bool takesClicks (juce::Component& c)
+{
+    bool self = false, children = false;
+    c.getInterceptsMouseClicks (self, children);
+    return self && children;
+}
+
+// Neither for itself nor for its children.
+inline bool letsClicksThrough (juce::Component& c)
+{
+    bool self = true, children = true;
+    c.getInterceptsMouseClicks (self, children);
+    return ! self && ! children;
+}

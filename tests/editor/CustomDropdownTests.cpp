@@ -3,6 +3,8 @@
 #include "../support/MessagePump.h"
 #include "editor/CustomDropdown.h"
 #include "editor/EditorLayout.h"
+#include "editor/ModeToggle.h"
+#include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
@@ -249,4 +251,86 @@ TEST_F (CustomDropdownTest, ClosedTextIsDrawnAndAnOpenListDrawsNothing)
 
     dropdown->openPopup();
     EXPECT_EQ (textPixels(), 0);
+}
+
+namespace
+{
+class CustomDropdownInEditor : public ::testing::Test
+{
+protected:
+    VELLOTAPAudioProcessor processor;
+    VELLOTAPAudioProcessorEditor editor { processor };
+
+    CustomDropdown& dropdown (int tap) { return *editor.noteDropdowns[(size_t) tap]; }
+
+    bool paintsSomething (int tap)
+    {
+        auto& d = dropdown (tap);
+        const auto snapshot = d.createComponentSnapshot (d.getLocalBounds(), false);
+        for (int y = 0; y < snapshot.getHeight(); ++y)
+            for (int x = 0; x < snapshot.getWidth(); ++x)
+                if (snapshot.getPixelAt (x, y).getAlpha() > 0)
+                    return true;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F (CustomDropdownInEditor, AnOpenListHidesItsColumnsTogglesAndLetsPressesThrough)
+{
+    struct Case
+    {
+        int tap;
+        std::array<bool, 4> togglesShown;
+        std::array<bool, 4> dropdownsPainting;
+    } cases[] = {
+        { 0, { false, true, false, true }, { false, true, false, true } },
+        { 1, { true, false, true, false }, { true, false, true, false } },
+        { 2, { false, true, false, true }, { false, true, false, true } },
+        { 3, { true, false, true, false }, { true, false, true, false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tap);
+        auto& d = dropdown (c.tap);
+        d.mouseDown (mouseEventAt (d, { 5, 5 }));
+        ASSERT_TRUE (d.isOpen);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (editor.modeToggles[(size_t) i]->isVisible(), c.togglesShown[(size_t) i]);
+            EXPECT_TRUE (letsClicksThrough (dropdown (i)));
+            // The open list covers the other dropdown of its column.
+            EXPECT_EQ (paintsSomething (i), c.dropdownsPainting[(size_t) i]);
+        }
+
+        d.closePopup();
+
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_TRUE (editor.modeToggles[(size_t) i]->isVisible());
+            EXPECT_TRUE (takesClicks (dropdown (i)));
+            EXPECT_TRUE (paintsSomething (i));
+        }
+    }
+}
+
+TEST_F (CustomDropdownInEditor, OpeningOneListClosesTheOther)
+{
+    dropdown (0).mouseDown (mouseEventAt (dropdown (0), { 5, 5 }));
+    dropdown (0).hoveredRow = 3;
+
+    dropdown (3).mouseDown (mouseEventAt (dropdown (3), { 5, 5 }));
+
+    EXPECT_FALSE (dropdown (0).isOpen);
+    EXPECT_EQ (dropdown (0).hoveredRow, -1);
+    EXPECT_TRUE (dropdown (3).isOpen);
+    // Tap 1's column is back; tap 4's list now covers the right column.
+    EXPECT_TRUE (editor.modeToggles[0]->isVisible());
+    EXPECT_TRUE (editor.modeToggles[2]->isVisible());
+    EXPECT_FALSE (editor.modeToggles[1]->isVisible());
+    EXPECT_FALSE (editor.modeToggles[3]->isVisible());
 }

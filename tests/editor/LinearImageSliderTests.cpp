@@ -1,7 +1,9 @@
 #include "ControlTestSupport.h"
 
+#include "editor/ArcSlider.h"
 #include "editor/EditorLayout.h"
 #include "editor/LinearImageSlider.h"
+#include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
@@ -192,4 +194,31 @@ TEST (LinearImageSliderPainting, HandleLandsAtHalfSizeBeyondTheSlidersRectangle)
 
     EXPECT_TRUE (slider.isPaintingUnclipped());
     EXPECT_FALSE (slider.isOpaque());
+}
+
+TEST (LinearImageSliderInEditor, EnterAndPressShowTheReadOutAndOnlyTheOwnerHidesIt)
+{
+    VELLOTAPAudioProcessor processor;
+    VELLOTAPAudioProcessorEditor editor (processor);
+    auto& mixSlider = *editor.mixSlider;
+    auto& knob = *editor.volumeKnobs[0];
+
+    mixSlider.mouseEnter (mouseEventAt (mixSlider, { 1, 1 }, {}));
+    EXPECT_EQ (editor.hoveredControl, &mixSlider);
+    EXPECT_TRUE (editor.infoLabel.getText().startsWith ("global mix ")) << editor.infoLabel.getText();
+
+    // A right-button press changes nothing but still shows the read-out.
+    knob.mouseEnter (mouseEventAt (knob, { 1, 1 }, {}));
+    const auto value = mixSlider.getValue();
+    mixSlider.mouseDown (mouseEventAt (mixSlider, { 150, 6 }, rightButton));
+    mixSlider.mouseUp (mouseEventAt (mixSlider, { 150, 6 }, rightButton));
+    EXPECT_EQ (editor.hoveredControl, &mixSlider);
+    EXPECT_TRUE (editor.infoLabel.getText().startsWith ("global mix "));
+    EXPECT_EQ (mixSlider.getValue(), value);
+
+    knob.mouseExit (mouseEventAt (knob, { 1, 1 }, {}));
+    EXPECT_TRUE (editor.infoLabel.isVisible());
+    mixSlider.mouseExit (mouseEventAt (mixSlider, { 1, 1 }, {}));
+    EXPECT_EQ (editor.hoveredControl, nullptr);
+    EXPECT_FALSE (editor.infoLabel.isVisible());
 }

@@ -239,25 +239,62 @@ void GlowOverlay::updateMaskField()
     const auto inShape = [&] (int x, int y)
     { return x >= 0 && y >= 0 && x < mw && y < mh && shape[(size_t) (y * mw + x)]; };
 
-    // The glow pixels under the shape, one run of pixels at a time.
-    for (int y = std::max (0, oy); y < std::min (h, oy + mh); ++y)
+    // The drawable area is the overlay less the glow pixels under the shape:
+    // per row the runs between them, with equal runs of neighbouring rows
+    // joined into one rectangle. The runs never overlap, so they go into the
+    // list as they are, without its costly merging.
+    std::vector<juce::Rectangle<int>> open, next;
+
+    const auto flush = [&] (std::vector<juce::Rectangle<int>>& rects)
     {
-        for (int x = std::max (0, ox); x < std::min (w, ox + mw);)
+        for (const auto& r : rects)
+            drawableArea.addWithoutMerging (r);
+    };
+
+    drawableArea.clear();
+
+    for (int y = 0; y < h; ++y)
+    {
+        next.clear();
+
+        const auto addRun = [&] (int start, int end)
         {
-            if (! inShape (x - ox, y - oy))
+            if (end <= start)
+                return;
+
+            for (auto it = open.begin(); it != open.end(); ++it)
             {
-                ++x;
-                continue;
+                if (it->getX() == start && it->getRight() == end)
+                {
+                    next.push_back (it->withHeight (it->getHeight() + 1));
+                    open.erase (it);
+                    return;
+                }
             }
 
-            const auto start = x;
+            next.push_back ({ start, y, end - start, 1 });
+        };
 
-            while (x < std::min (w, ox + mw) && inShape (x - ox, y - oy))
-                ++x;
+        int runStart = 0;
 
-            drawableArea.subtract (juce::Rectangle<int> (start, y, x - start, 1));
+        if (y >= oy && y < oy + mh)
+        {
+            for (int x = std::max (0, ox); x < std::min (w, ox + mw); ++x)
+            {
+                if (inShape (x - ox, y - oy))
+                {
+                    addRun (runStart, x);
+                    runStart = x + 1;
+                }
+            }
         }
+
+        addRun (runStart, w);
+        flush (open);
+        std::swap (open, next);
     }
+
+    flush (open);
 
     // Distances that can make a difference (up to R), nearest first, so the
     // search around a pixel stops at the first shape pixel it meets.
@@ -297,6 +334,4 @@ void GlowOverlay::updateMaskField()
             }
         }
     }
-
-    drawableArea.consolidate();
 }

@@ -1,12 +1,13 @@
 #include "editor/ArcSlider.h"
 
-#include "editor/VELLOTAPAudioProcessorEditor.h"
+#include "editor/ImageSliderSupport.h"
 
 #include <cmath>
 
 namespace
 {
-// Single-precision on purpose: the track maths is specified in float.
+// Single precision on purpose, with these constants: the layout tables and
+// the artwork were worked out with them.
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 
@@ -22,11 +23,6 @@ float shorterSweep (float sweep)
     if (sweep < -pi)
         return sweep + twoPi;
     return sweep;
-}
-
-VELLOTAPAudioProcessorEditor* findEditor (juce::Component& c)
-{
-    return dynamic_cast<VELLOTAPAudioProcessorEditor*> (c.getParentComponent());
 }
 } // namespace
 
@@ -144,13 +140,7 @@ void ArcSlider::paint (juce::Graphics& g)
     }
 
     if (handleImage.isValid())
-    {
-        const auto w = handleImage.getWidth();
-        const auto h = handleImage.getHeight();
-        const auto handle = getHandlePosition (p);
-        g.drawImage (handleImage, (int) (handle.x - (float) w * 0.25f), (int) (handle.y - (float) h * 0.25f),
-                     (int) ((float) w * 0.5f), (int) ((float) h * 0.5f), 0, 0, w, h);
-    }
+        ImageSliderSupport::drawHalfSize (g, handleImage, getHandlePosition (p));
 }
 
 bool ArcSlider::hitTest (int x, int y)
@@ -180,29 +170,17 @@ bool ArcSlider::hitTest (int x, int y)
 
 void ArcSlider::mouseEnter (const juce::MouseEvent&)
 {
-    if (auto* editor = findEditor (*this))
-    {
-        editor->hoveredControl = this;
-        editor->showInfoFor (this);
-    }
+    ImageSliderSupport::pointerEntered (*this);
 }
 
 void ArcSlider::mouseExit (const juce::MouseEvent&)
 {
-    if (auto* editor = findEditor (*this); editor != nullptr && editor->hoveredControl == this)
-    {
-        editor->hideInfo();
-        editor->hoveredControl = nullptr;
-    }
+    ImageSliderSupport::pointerLeft (*this);
 }
 
 void ArcSlider::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* editor = findEditor (*this))
-    {
-        editor->showInfoFor (this);
-        editor->hoveredControl = this;
-    }
+    ImageSliderSupport::pressed (*this);
 
     if (e.mods.isLeftButtonDown() && (handleImage.isValid() || indicatorImage.isValid()))
     {

@@ -1,14 +1,6 @@
 #include "editor/LinearImageSlider.h"
 
-#include "editor/VELLOTAPAudioProcessorEditor.h"
-
-namespace
-{
-VELLOTAPAudioProcessorEditor* findEditor (juce::Component& c)
-{
-    return dynamic_cast<VELLOTAPAudioProcessorEditor*> (c.getParentComponent());
-}
-} // namespace
+#include "editor/ImageSliderSupport.h"
 
 LinearImageSlider::LinearImageSlider() : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox)
 {
@@ -62,11 +54,7 @@ void LinearImageSlider::paint (juce::Graphics& g)
     if (! handleImage.isValid())
         return;
 
-    const auto w = handleImage.getWidth();
-    const auto h = handleImage.getHeight();
-    const auto handle = getHandleCentre();
-    g.drawImage (handleImage, (int) (handle.x - (float) w * 0.25f), (int) (handle.y - (float) h * 0.25f),
-                 (int) ((float) w * 0.5f), (int) ((float) h * 0.5f), 0, 0, w, h);
+    ImageSliderSupport::drawHalfSize (g, handleImage, getHandleCentre());
 }
 
 bool LinearImageSlider::hitTest (int x, int y)
@@ -84,29 +72,17 @@ bool LinearImageSlider::hitTest (int x, int y)
 
 void LinearImageSlider::mouseEnter (const juce::MouseEvent&)
 {
-    if (auto* editor = findEditor (*this))
-    {
-        editor->hoveredControl = this;
-        editor->showInfoFor (this);
-    }
+    ImageSliderSupport::pointerEntered (*this);
 }
 
 void LinearImageSlider::mouseExit (const juce::MouseEvent&)
 {
-    if (auto* editor = findEditor (*this); editor != nullptr && editor->hoveredControl == this)
-    {
-        editor->hideInfo();
-        editor->hoveredControl = nullptr;
-    }
+    ImageSliderSupport::pointerLeft (*this);
 }
 
 void LinearImageSlider::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* editor = findEditor (*this))
-    {
-        editor->showInfoFor (this);
-        editor->hoveredControl = this;
-    }
+    ImageSliderSupport::pressed (*this);
 
     if (e.mods.isLeftButtonDown())
     {

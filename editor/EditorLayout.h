@@ -23,6 +23,12 @@ struct ImageSize
     int width, height;
 };
 
+// A missing image counts as 0 x 0.
+inline ImageSize sizeOf (const juce::Image& image)
+{
+    return { image.getWidth(), image.getHeight() };
+}
+
 // The sizes of the compiled-in images; the layout below derives from several.
 inline constexpr ImageSize background { 1239, 1326 };
 inline constexpr ImageSize knobIndicator { 95, 96 };

@@ -82,9 +82,9 @@ public:
     juce::Image toggleStandardImage, toggleAlternatingImage, toggleOffsetImage;
 
 private:
-    // Follows the drags of the knobs and the mix slider for the start-up sweep.
-    // It must outlive the sliders it listens to: a slider destroyed mid-drag
-    // still reports the end of its drag.
+    // Follows the drags of the knobs and the mix slider, for the start-up sweep
+    // and for a closing in mid-drag. It must outlive the sliders it listens to:
+    // a slider destroyed mid-drag still reports the end of its drag.
     struct SweepDragWatch : juce::Slider::Listener
     {
         void sliderValueChanged (juce::Slider*) override {}

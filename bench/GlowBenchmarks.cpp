@@ -1,0 +1,75 @@
+#include "editor/GlowOverlay.h"
+#include "editor/ImageResources.h"
+
+#include <benchmark/benchmark.h>
+
+// What one 30 Hz frame of the glow costs the message thread at the editor's
+// size: one animation tick, then paint into an image as the window would.
+// The overlay runs without its clock, so only the steps below touch it.
+namespace
+{
+constexpr int editorWidth = 413;
+constexpr int editorHeight = 442;
+
+struct GlowBench
+{
+    GlowBench()
+    {
+        GlowSettings s;
+        s.frameRate = 0;
+        overlay = std::make_unique<GlowOverlay> (s);
+        overlay->setMaskImage (mask);
+        overlay->setSize (editorWidth, editorHeight);
+        overlay->setGlowPosition (0.3f, 0.7f);
+        target.clear (target.getBounds(), juce::Colours::black);
+    }
+
+    void frame()
+    {
+        overlay->timerCallback();
+        juce::Graphics g (target);
+        overlay->paint (g);
+        benchmark::DoNotOptimize (target.getPixelData());
+        benchmark::ClobberMemory();
+    }
+
+    juce::Image mask = loadImage ("VELLO_Main_pill_mask_png");
+    juce::Image target { juce::Image::ARGB, editorWidth, editorHeight, true };
+    std::unique_ptr<GlowOverlay> overlay;
+};
+
+// Mid-breath, past the opening flash, with the pointer glow settled: both
+// gradients and the fade are drawn on every frame, from the kept field.
+void glowFrame (benchmark::State& state)
+{
+    GlowBench bench;
+    bench.overlay->setBreathing (true);
+
+    for (int i = 0; i < 120; ++i)
+        bench.frame();
+
+    for (auto _ : state)
+        bench.frame();
+}
+
+BENCHMARK (glowFrame)->Unit (benchmark::kMicrosecond);
+
+// The first frame after a new mask or size, which works out the fade band and
+// the drawable area before it draws.
+void glowFirstFrameAfterNewMask (benchmark::State& state)
+{
+    GlowBench bench;
+    bench.overlay->setBreathing (true);
+
+    for (int i = 0; i < 120; ++i)
+        bench.frame();
+
+    for (auto _ : state)
+    {
+        bench.overlay->setMaskImage (bench.mask);
+        bench.frame();
+    }
+}
+
+BENCHMARK (glowFirstFrameAfterNewMask)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -127,9 +127,14 @@ void GlowOverlay::renderGradients()
     const auto w = (float) glowImage.getWidth();
     const auto h = (float) glowImage.getHeight();
     const auto M = std::max (w, h);
-    const juce::Rectangle<float> whole (0.0f, 0.0f, w, h);
+    const auto whole = glowImage.getBounds();
 
-    glowImage.clear (glowImage.getBounds());
+    {
+        const juce::Image::BitmapData pixels (glowImage, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < pixels.height; ++y)
+            std::fill_n (reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y)), pixels.width, 0u);
+    }
 
     juce::Graphics g (glowImage);
 
@@ -172,8 +177,7 @@ void GlowOverlay::renderGradients()
         const auto reach = std::abs (radius) + 2.0f;
         const auto disc = juce::Rectangle<float>::leftTopRightBottom (centre.x - reach, centre.y - reach,
                                                                       centre.x + reach, centre.y + reach)
-                              .getSmallestIntegerContainer()
-                              .toFloat();
+                              .getSmallestIntegerContainer();
         g.fillRect (disc.getIntersection (whole));
     }
 }

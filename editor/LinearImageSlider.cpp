@@ -123,6 +123,11 @@ void LinearImageSlider::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
+void LinearImageSlider::endDrag()
+{
+    mouseUp (ImageSliderSupport::releaseEventFor (*this));
+}
+
 void LinearImageSlider::resized()
 {
 }

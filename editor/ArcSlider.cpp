@@ -229,11 +229,6 @@ void ArcSlider::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
-void ArcSlider::endDrag()
-{
-    mouseUp (ImageSliderSupport::releaseEventFor (*this));
-}
-
 void ArcSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     juce::Slider::mouseWheelMove (e, wheel);

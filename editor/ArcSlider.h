@@ -25,11 +25,6 @@ public:
     void resized() override;
     void valueChanged() override;
 
-    // Ends a drag still in progress, the framework's or our own, with its host
-    // gesture, as a release would. The editor calls it before it releases the
-    // attachments, which a drag's end must still reach.
-    void endDrag();
-
     // All coordinates in the slider's own pixel space. A track whose ends share
     // their x (within 2 px) is vertical and bowed; any other is an elliptic arc.
     void setArcParameters (float centreX, float centreY, float radiusX, float radiusY, float startX, float startY,

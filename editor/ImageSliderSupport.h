@@ -44,30 +44,6 @@ inline void pressed (juce::Component& control)
     }
 }
 
-// A release of every button where the pointer is now, for ending a drag that
-// no real release will end (the window closing under a held button).
-inline juce::MouseEvent releaseEventFor (juce::Component& control)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto position = control.getLocalPoint (nullptr, source.getScreenPosition());
-    const auto now = juce::Time::getCurrentTime();
-    return { source,
-             position,
-             juce::ModifierKeys(),
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &control,
-             &control,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
-
 // The whole image into the integer rectangle of half its size around centre,
 // every conversion truncating toward zero.
 inline void drawHalfSize (juce::Graphics& g, const juce::Image& image, juce::Point<float> centre)

@@ -123,11 +123,6 @@ void LinearImageSlider::mouseUp (const juce::MouseEvent& e)
     juce::Slider::mouseUp (e);
 }
 
-void LinearImageSlider::endDrag()
-{
-    mouseUp (ImageSliderSupport::releaseEventFor (*this));
-}
-
 void LinearImageSlider::resized()
 {
 }

@@ -24,11 +24,6 @@ public:
     void resized() override;
     void valueChanged() override;
 
-    // Ends a drag still in progress, the framework's or our own, with its host
-    // gesture, as a release would. The editor calls it before it releases the
-    // attachments, which a drag's end must still reach.
-    void endDrag();
-
     // Only the band's y and height are used: the handle's centre rides on the
     // band's vertical middle, from trackStartX (proportion 0) to trackEndX (1).
     void setTrackGeometry (float bandX, float bandY, float bandWidth, float bandHeight, float trackStartX,

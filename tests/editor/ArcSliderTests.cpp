@@ -270,31 +270,6 @@ TEST_F (ArcSliderHost, EveryLeftButtonDragIsOneGesture)
     }
 }
 
-TEST_F (ArcSliderHost, EndDragClosesTheGestureOfADragInProgress)
-{
-    // The editor calls it when the window closes under a held button.
-    bind (ParameterIds::delay1Tone);
-    auto& tone = parameter (ParameterIds::delay1Tone);
-
-    for (const auto& mods : { leftButton, rightButton })
-    {
-        SCOPED_TRACE (mods.isLeftButtonDown() ? "left" : "right");
-        tone.setValueNotifyingHost (0.3f);
-        setArc (slider, toneArc, solidImage (47, 42));
-        HostTrafficRecorder host (tone);
-
-        slider.mouseDown (mouseEventAt (slider, { 90, 44 }, mods));
-        slider.mouseDrag (mouseEventAt (slider, { 90, 20 }, mods));
-        slider.endDrag();
-
-        EXPECT_TRUE (host.isOneGestureWithChanges()) << host.traffic;
-        EXPECT_EQ (slider.dragStartY, 0.0f);
-
-        slider.endDrag(); // no drag: nothing more
-        EXPECT_TRUE (host.isOneGestureWithChanges()) << host.traffic;
-    }
-}
-
 TEST_F (ArcSliderHost, WheelStaysTheFrameworkSlidersOwn)
 {
     bind (ParameterIds::delay1Volume);

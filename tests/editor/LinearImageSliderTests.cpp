@@ -137,19 +137,6 @@ TEST_F (LinearImageSliderHost, EachLeftButtonPressToReleaseIsOneGesture)
     }
 }
 
-TEST_F (LinearImageSliderHost, EndDragClosesTheGestureOfADragInProgress)
-{
-    HostTrafficRecorder host (mixParameter);
-
-    slider.mouseDown (mouseEventAt (slider, { 89.5f, 6 }));
-    slider.mouseDrag (mouseEventAt (slider, { 60, 6 }));
-    slider.endDrag();
-    slider.endDrag();
-
-    EXPECT_TRUE (host.isOneGestureWithChanges()) << host.traffic;
-    EXPECT_EQ (slider.dragStartMouseX, 0.0f);
-}
-
 TEST_F (LinearImageSliderHost, OtherButtonsChangeAndSendNothing)
 {
     HostTrafficRecorder host (mixParameter);

@@ -38,8 +38,9 @@ struct GlowBench
     std::unique_ptr<GlowOverlay> overlay;
 };
 
-// Mid-breath, past the opening flash, with the pointer glow settled: both
-// gradients and the fade are drawn on every frame, from the kept field.
+// Mid-breath, past the opening flash, with the pointer glow settled: the
+// central glow changes on every frame, so both gradients and the fade are
+// drawn each time, from the kept field.
 void glowFrame (benchmark::State& state)
 {
     GlowBench bench;
@@ -72,4 +73,19 @@ void glowFirstFrameAfterNewMask (benchmark::State& state)
 }
 
 BENCHMARK (glowFirstFrameAfterNewMask)->Unit (benchmark::kMicrosecond);
+
+// An idle editor: no signal, the flash long over, the pointer at rest. The
+// stop colours no longer change, so the frame is the kept image drawn again.
+void glowFrameIdle (benchmark::State& state)
+{
+    GlowBench bench;
+
+    for (int i = 0; i < 600; ++i)
+        bench.frame();
+
+    for (auto _ : state)
+        bench.frame();
+}
+
+BENCHMARK (glowFrameIdle)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -69,6 +69,7 @@ void GlowOverlay::resized()
     {
         glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         fieldValid = false;
+        renderedFrameValid = false;
     }
 }
 
@@ -113,20 +114,55 @@ void GlowOverlay::paint (juce::Graphics& g)
     if ((modulationLevel < visibleLevel && currentBaseLevel < visibleLevel) || ! glowImage.isValid())
         return;
 
-    renderGradients();
-    applyMask();
+    updateMaskField();
+    auto gradients = makeGradients();
+
+    if (! renderedFrameValid || ! (gradients == renderedGradients))
+    {
+        renderGradients (gradients);
+        applyMask();
+        renderedGradients = std::move (gradients);
+        renderedFrameValid = true;
+    }
 
     g.setOpacity (1.0f);
     g.drawImageAt (glowImage, 0, 0);
 }
 
-void GlowOverlay::renderGradients()
+GlowOverlay::Gradients GlowOverlay::makeGradients() const
 {
-    updateMaskField();
-
     const auto w = (float) glowImage.getWidth();
     const auto h = (float) glowImage.getHeight();
     const auto M = std::max (w, h);
+    Gradients gradients;
+
+    if (const auto m = modulationLevel; m > visibleLevel)
+    {
+        const juce::Point<float> centre (0.5f * w, 0.5f * h);
+        auto& central =
+            gradients.central.emplace (withLevel (settings.baseColour, m), centre,
+                                       withLevel (settings.baseColour, 0.0f), centre.translated (0.9f * M, 0.0f), true);
+        central.addColour (0.1, withLevel (settings.innerColour, 0.9f * m));
+        central.addColour (0.4, withLevel (settings.midColour, 0.5f * m));
+        central.addColour (0.7, withLevel (settings.baseColour, 0.1f * m));
+    }
+
+    if (const auto b = currentBaseLevel; b > visibleLevel)
+    {
+        const juce::Point<float> centre (w * glowX, h * glowY);
+        auto& pointer = gradients.pointer.emplace (withLevel (settings.baseColour, b), centre,
+                                                   withLevel (settings.baseColour, 0.0f),
+                                                   centre.translated (settings.radiusFactor * M, 0.0f), true);
+        pointer.addColour (0.15, withLevel (settings.innerColour, 0.8f * b));
+        pointer.addColour (0.5, withLevel (settings.midColour, 0.3f * b));
+        pointer.addColour (0.8, withLevel (settings.baseColour, 0.05f * b));
+    }
+
+    return gradients;
+}
+
+void GlowOverlay::renderGradients (const Gradients& gradients)
+{
     const auto whole = glowImage.getBounds();
 
     {
@@ -141,40 +177,26 @@ void GlowOverlay::renderGradients()
     // Whatever lands under the shape is cleared by the mask pass, so neither
     // gradient is drawn there. The clip is made of whole pixels, and a
     // gradient's colour at a pixel depends only on where the pixel is, so the
-    // pixels outside the shape come out as they would unclipped.
+    // pixels outside the shape come out as they would unclipped. Integer
+    // rectangles keep the fills on the rectangle-list path; a float rectangle
+    // would turn the clip into an edge table on every fill.
     g.reduceClipRegion (drawableArea);
 
-    const auto m = modulationLevel;
-
-    if (m > visibleLevel)
+    if (gradients.central)
     {
-        const juce::Point<float> centre (0.5f * w, 0.5f * h);
-        juce::ColourGradient central (withLevel (settings.baseColour, m), centre, withLevel (settings.baseColour, 0.0f),
-                                      centre.translated (0.9f * M, 0.0f), true);
-        central.addColour (0.1, withLevel (settings.innerColour, 0.9f * m));
-        central.addColour (0.4, withLevel (settings.midColour, 0.5f * m));
-        central.addColour (0.7, withLevel (settings.baseColour, 0.1f * m));
-        g.setGradientFill (central);
+        g.setGradientFill (*gradients.central);
         g.fillRect (whole);
     }
 
-    const auto b = currentBaseLevel;
-
-    if (b > visibleLevel)
+    if (gradients.pointer)
     {
-        const juce::Point<float> centre (w * glowX, h * glowY);
-        const auto radius = settings.radiusFactor * M;
-        juce::ColourGradient pointer (withLevel (settings.baseColour, b), centre, withLevel (settings.baseColour, 0.0f),
-                                      centre.translated (radius, 0.0f), true);
-        pointer.addColour (0.15, withLevel (settings.innerColour, 0.8f * b));
-        pointer.addColour (0.5, withLevel (settings.midColour, 0.3f * b));
-        pointer.addColour (0.8, withLevel (settings.baseColour, 0.05f * b));
-        g.setGradientFill (pointer);
+        g.setGradientFill (*gradients.pointer);
 
         // Beyond its radius the gradient is fully transparent, which leaves
         // the pixels below unchanged: only the square around the disc is
         // filled. The margin covers pixels that sit on the rim.
-        const auto reach = std::abs (radius) + 2.0f;
+        const auto centre = gradients.pointer->point1;
+        const auto reach = centre.getDistanceFrom (gradients.pointer->point2) + 2.0f;
         const auto disc = juce::Rectangle<float>::leftTopRightBottom (centre.x - reach, centre.y - reach,
                                                                       centre.x + reach, centre.y + reach)
                               .getSmallestIntegerContainer();
@@ -214,6 +236,7 @@ void GlowOverlay::updateMaskField()
     if (fieldValid && fieldMask == maskImage && fieldWidth == w && fieldHeight == h)
         return;
 
+    renderedFrameValid = false;
     fieldMask = maskImage;
     fieldWidth = w;
     fieldHeight = h;

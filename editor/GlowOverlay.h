@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 // The glow's settings. A default-constructed record carries the values the
@@ -50,6 +51,7 @@ public:
 
     const GlowSettings& getSettings() const noexcept { return settings; }
     const juce::Image& getMaskImage() const noexcept { return maskImage; }
+    // The last rendered frame; for reading only, the overlay reuses it.
     const juce::Image& getGlowImage() const noexcept { return glowImage; }
     float getBreathPhase() const noexcept { return breathPhase; }
     float getModulationLevel() const noexcept { return modulationLevel; }
@@ -61,7 +63,16 @@ public:
     bool isBreathing() const noexcept { return breathing; }
 
 private:
-    void renderGradients();
+    // The two gradients of a frame, each absent when its level is too low to
+    // draw. A frame is fully given by them, the mask and the image size.
+    struct Gradients
+    {
+        std::optional<juce::ColourGradient> central, pointer;
+        bool operator== (const Gradients& other) const { return central == other.central && pointer == other.pointer; }
+    };
+
+    Gradients makeGradients() const;
+    void renderGradients (const Gradients& gradients);
     void applyMask();
     void updateMaskField();
 
@@ -92,6 +103,13 @@ private:
     bool fieldValid = false;
     juce::RectangleList<int> drawableArea;
     std::vector<FadePixel> fadePixels;
+
+    // The gradients `glowImage` holds, masked: a paint that would draw the
+    // same ones again draws the image as it is. Once the flash is over and
+    // the pointer rests, the 8-bit stop colours stop changing long before the
+    // levels settle, so an idle editor's frames cost only the final draw.
+    Gradients renderedGradients;
+    bool renderedFrameValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

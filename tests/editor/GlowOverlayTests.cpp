@@ -541,6 +541,12 @@ TEST (GlowOverlay, FollowsANewMaskOrSize)
     overlay.setMaskImage (first);
     expectFrame (overlay, literalFrameOf (overlay, first));
 
+    // Each frame draws its own state, not one kept from before.
+    overlay.setGlowPosition (0.9f, 0.2f);
+    expectFrame (overlay, literalFrameOf (overlay, first));
+    tick (overlay, 1);
+    expectFrame (overlay, literalFrameOf (overlay, first));
+
     overlay.setMaskImage (second);
     expectFrame (overlay, literalFrameOf (overlay, second));
 

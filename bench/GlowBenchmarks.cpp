@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 // What one 30 Hz frame of the glow costs the message thread at the editor's
 // size: one animation tick, then paint into an image as the window would.
 // The overlay runs without its clock, so only the steps below touch it.
@@ -13,7 +15,8 @@ constexpr int editorHeight = 442;
 
 struct GlowBench
 {
-    GlowBench()
+    // Runs `warmUpFrames` frames first, with the breathing as given.
+    GlowBench (bool breathing, int warmUpFrames)
     {
         GlowSettings s;
         s.frameRate = 0;
@@ -22,6 +25,10 @@ struct GlowBench
         overlay->setSize (editorWidth, editorHeight);
         overlay->setGlowPosition (0.3f, 0.7f);
         target.clear (target.getBounds(), juce::Colours::black);
+        overlay->setBreathing (breathing);
+
+        for (int i = 0; i < warmUpFrames; ++i)
+            frame();
     }
 
     void frame()
@@ -43,11 +50,7 @@ struct GlowBench
 // drawn each time, from the kept field.
 void glowFrame (benchmark::State& state)
 {
-    GlowBench bench;
-    bench.overlay->setBreathing (true);
-
-    for (int i = 0; i < 120; ++i)
-        bench.frame();
+    GlowBench bench (true, 120);
 
     for (auto _ : state)
         bench.frame();
@@ -59,11 +62,7 @@ BENCHMARK (glowFrame)->Unit (benchmark::kMicrosecond);
 // the drawable area before it draws.
 void glowFirstFrameAfterNewMask (benchmark::State& state)
 {
-    GlowBench bench;
-    bench.overlay->setBreathing (true);
-
-    for (int i = 0; i < 120; ++i)
-        bench.frame();
+    GlowBench bench (true, 120);
 
     for (auto _ : state)
     {
@@ -78,10 +77,7 @@ BENCHMARK (glowFirstFrameAfterNewMask)->Unit (benchmark::kMicrosecond);
 // stop colours no longer change, so the frame is the kept image drawn again.
 void glowFrameIdle (benchmark::State& state)
 {
-    GlowBench bench;
-
-    for (int i = 0; i < 600; ++i)
-        bench.frame();
+    GlowBench bench (false, 600);
 
     for (auto _ : state)
         bench.frame();

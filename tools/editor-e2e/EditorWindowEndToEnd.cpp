@@ -202,11 +202,14 @@ protected:
 
 TEST_F (EditorWindowEndToEnd, ControlsSetTheirParametersFromRealPointerAndKeyEvents)
 {
-    // Tempo first, while no control has the keyboard focus: the tempo box has
-    // no area, and a press on the window's background gives it the focus as
-    // the window's first focusable child.
+    // The tempo box has no area, so the keyboard is the only way in: a press
+    // on the window's background gives the focus to the first focusable child
+    // in reading order, which is the hidden tempo slider's own text box (both
+    // lie at 0, 0); Tab moves it on to the tempo box. Tempo first, while no
+    // control has taken the focus.
     auto& tempo = parameter ("Tempo Override BPM");
     clickAt ({ 206, 425 });
+    xdotool ({ "key", "Tab", "ctrl+a" });
     xdotool ({ "type", "--delay", "30", "150" });
     xdotool ({ "key", "Return" });
     EXPECT_TRUE (waitForValue (tempo, tempo.getValueForText ("150")))

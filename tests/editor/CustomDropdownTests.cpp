@@ -318,19 +318,29 @@ TEST_F (CustomDropdownInEditor, AnOpenListHidesItsColumnsTogglesAndLetsPressesTh
     }
 }
 
-TEST_F (CustomDropdownInEditor, OpeningOneListClosesTheOther)
+TEST_F (CustomDropdownInEditor, APressClosesTheOtherListAndOpensOnlyAPlacedOne)
 {
-    dropdown (0).mouseDown (mouseEventAt (dropdown (0), { 5, 5 }));
-    dropdown (0).hoveredRow = 3;
+    for (const auto placed : { true, false })
+    {
+        SCOPED_TRACE (placed ? "placed" : "never placed");
+        editor.resized();
+        if (! placed)
+            dropdown (3).popupArea = {};
 
-    dropdown (3).mouseDown (mouseEventAt (dropdown (3), { 5, 5 }));
+        dropdown (0).mouseDown (mouseEventAt (dropdown (0), { 5, 5 }));
+        dropdown (0).hoveredRow = 3;
 
-    EXPECT_FALSE (dropdown (0).isOpen);
-    EXPECT_EQ (dropdown (0).hoveredRow, -1);
-    EXPECT_TRUE (dropdown (3).isOpen);
-    // Tap 1's column is back; tap 4's list now covers the right column.
-    EXPECT_TRUE (editor.modeToggles[0]->isVisible());
-    EXPECT_TRUE (editor.modeToggles[2]->isVisible());
-    EXPECT_FALSE (editor.modeToggles[1]->isVisible());
-    EXPECT_FALSE (editor.modeToggles[3]->isVisible());
+        dropdown (3).mouseDown (mouseEventAt (dropdown (3), { 5, 5 }));
+
+        EXPECT_FALSE (dropdown (0).isOpen);
+        EXPECT_EQ (dropdown (0).hoveredRow, -1);
+        EXPECT_EQ (dropdown (3).isOpen, placed);
+        // Tap 1's column is back; an open tap 4 list covers the right column.
+        EXPECT_TRUE (editor.modeToggles[0]->isVisible());
+        EXPECT_TRUE (editor.modeToggles[2]->isVisible());
+        EXPECT_EQ (editor.modeToggles[1]->isVisible(), ! placed);
+        EXPECT_EQ (editor.modeToggles[3]->isVisible(), ! placed);
+
+        dropdown (3).closePopup();
+    }
 }

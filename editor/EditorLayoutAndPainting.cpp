@@ -109,8 +109,9 @@ void VELLOTAPAudioProcessorEditor::paintBackground (juce::Graphics& g)
         return;
     }
 
-    if (scaledBackground.getBounds() != area)
+    if (scaledBackground.getBounds() != area || scaledBackgroundSource != backgroundImage)
     {
+        scaledBackgroundSource = backgroundImage;
         scaledBackground = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         juce::Graphics kept (scaledBackground);
         kept.drawImage (backgroundImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);

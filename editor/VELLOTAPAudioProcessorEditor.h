@@ -141,7 +141,7 @@ private:
 
     // The background stretched to the editor once, drawn at one to one while
     // the painting has no scale (kept; the stretch costs far more than a copy).
-    juce::Image scaledBackground;
+    juce::Image scaledBackground, scaledBackgroundSource;
 
     LinkOpenerFunction linkOpener;
 

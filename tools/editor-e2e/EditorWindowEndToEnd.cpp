@@ -118,33 +118,35 @@ protected:
         instance.reset();
     }
 
-    // The VST3 view embeds the plug-in's own X window in ours; it is ready for
-    // events once the server reports it viewable at the editor's size.
+    // The VST3 view embeds the plug-in's own X window in ours (through a
+    // window of the host's between them); it is ready for events once the
+    // server reports it viewable at the editor's size. The plug-in draws
+    // through an X connection of its own, so its window is told apart from the
+    // host's by the client part of its id (the server's default id mask,
+    // 0x1fffff, leaves the bits above it to the client).
     bool pluginWindowIsViewable()
     {
         auto* peer = window.getPeer();
         if (peer == nullptr)
             return false;
 
-        const auto id = juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle());
-        const auto tree = run ({ "xwininfo", "-tree", "-id", "0x" + id });
-        const auto size = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight());
+        const auto hostId = (juce::int64) (juce::pointer_sized_int) peer->getNativeHandle();
+        const auto clientOf = [] (juce::int64 windowId) { return windowId >> 21; };
+        const auto tree = run ({ "xwininfo", "-tree", "-id", juce::String (hostId) });
+        const auto size = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) + "+";
 
         for (const auto& line : juce::StringArray::fromLines (tree))
-            if (line.contains (size + "+") && line.trim().startsWith ("0x"))
-            {
-                const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
-                if (run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
-                    return true;
-            }
+        {
+            const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
+            if (! child.startsWith ("0x") || ! line.contains (size)
+                || clientOf (child.substring (2).getHexValue64()) == clientOf (hostId))
+                continue;
+
+            if (run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
+                return true;
+        }
 
         return false;
-    }
-
-    juce::String screenPoint (juce::Point<int> editorPoint) const
-    {
-        const auto p = editor->localPointToGlobal (editorPoint);
-        return juce::String (p.x) + " " + juce::String (p.y);
     }
 
     juce::StringArray moveTo (juce::Point<int> editorPoint) const
@@ -176,8 +178,12 @@ protected:
     void expectOthersUnchanged (const juce::StringArray& changedNames)
     {
         for (auto* p : instance->getParameters())
-            if (! changedNames.contains (p->getName (100)))
-                EXPECT_EQ (p->getValue(), initialValues[p->getParameterIndex()]) << p->getName (100).toStdString();
+        {
+            if (changedNames.contains (p->getName (100)))
+                continue;
+
+            EXPECT_EQ (p->getValue(), initialValues[p->getParameterIndex()]) << p->getName (100).toStdString();
+        }
     }
 
     bool waitForValue (juce::AudioProcessorParameter& p, float normalised, float tolerance = 1.0e-4f)
@@ -287,7 +293,6 @@ TEST_F (EditorWindowEndToEnd, TheLogoOpensTheMakersPageThroughTheDesktopOpener)
     ASSERT_TRUE (pumpUntil ([&] { return juce::StringArray::fromLines (log.loadFileAsString().trim()).size() >= 3; }));
     EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()).size(), 3);
 
-    for (auto* p : instance->getParameters())
-        EXPECT_EQ (p->getValue(), initialValues[p->getParameterIndex()]) << p->getName (100).toStdString();
+    expectOthersUnchanged ({});
 }
 } // namespace

@@ -522,6 +522,67 @@ TEST (GlowOverlay, DrawsTheLiteralFrameForOtherMasksAndSettings)
     }
 }
 
+TEST (GlowOverlay, DrawsTheLiteralFrameThroughAComponentTree)
+{
+    // As a window paints it: through a parent with a background, at an
+    // offset inside it and at display scales, against a component that
+    // paints the literal frame in the same place.
+    struct Case
+    {
+        int x, y;
+        float scale;
+    };
+
+    const Case cases[] = { { 0, 0, 1.0f }, { 5, 7, 1.0f }, { 0, 0, 2.0f }, { 3, 2, 1.5f } };
+
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF304050)); }
+    };
+
+    struct LiteralOverlay : juce::Component
+    {
+        juce::Image frame;
+
+        void paint (juce::Graphics& g) override
+        {
+            g.setOpacity (1.0f);
+            g.drawImageAt (frame, 0, 0);
+        }
+    };
+
+    auto s = steppedSettings();
+    s.maskOffsetX = 8.0f;
+    s.maskOffsetY = 6.0f;
+    s.falloffRadius = 5;
+    const auto mask = smallMask (juce::Image::ARGB, 40, 30);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.x) + ", " + juce::String (c.y) + " at " + juce::String (c.scale));
+        Backdrop window, literalWindow;
+        GlowOverlay overlay (s);
+        LiteralOverlay literal;
+
+        for (auto* w : { &window, &literalWindow })
+            w->setSize (70, 60);
+
+        window.addAndMakeVisible (overlay);
+        literalWindow.addAndMakeVisible (literal);
+        overlay.setMaskImage (mask);
+        overlay.setBounds (c.x, c.y, 64, 48);
+        literal.setBounds (overlay.getBounds());
+        overlay.triggerFlash();
+        tick (overlay, 9);
+        overlay.setGlowPosition (0.6f, 0.3f);
+        literal.frame = literalFrameOf (overlay, mask);
+        ASSERT_TRUE (literal.frame.isValid());
+
+        EXPECT_TRUE (sameImage (window.createComponentSnapshot (window.getLocalBounds(), true, c.scale),
+                                literalWindow.createComponentSnapshot (literalWindow.getLocalBounds(), true, c.scale)));
+    }
+}
+
 TEST (GlowOverlay, FollowsANewMaskOrSize)
 {
     auto s = steppedSettings();

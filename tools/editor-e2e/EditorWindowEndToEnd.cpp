@@ -86,20 +86,8 @@ protected:
         for (auto* p : instance->getParameters())
             initialValues[p->getParameterIndex()] = p->getValue();
 
-        editor = instance->createEditorIfNeeded();
-        ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getWidth(), EditorLayout::editorWidth);
-        EXPECT_EQ (editor->getHeight(), EditorLayout::editorHeight);
-
         window.setName ("VELLOTAP end-to-end host");
-        window.setBounds ({ windowOrigin, windowOrigin + juce::Point<int> (editor->getWidth(), editor->getHeight()) });
-        window.addAndMakeVisible (editor);
-        window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window.setVisible (true);
-        shownAt = juce::Time::getMillisecondCounter();
-
-        ASSERT_TRUE (pumpUntil ([this] { return pluginWindowIsViewable(); }))
-            << "the plug-in's own window never showed inside the host window";
+        openEditor();
     }
 
     void TearDown() override
@@ -107,15 +95,39 @@ protected:
         if (instance != nullptr)
             instance->removeListener (&recorder);
 
-        if (editor != nullptr)
-        {
-            window.removeChildComponent (editor);
-            instance->editorBeingDeleted (editor);
-            delete editor;
-        }
-
+        closeEditor();
         window.removeFromDesktop();
         instance.reset();
+    }
+
+    // As a host opens the plug-in's window: the editor goes into a window of
+    // the host's, which goes on the screen the first time.
+    void openEditor()
+    {
+        editor = instance->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), EditorLayout::editorWidth);
+        EXPECT_EQ (editor->getHeight(), EditorLayout::editorHeight);
+
+        window.setBounds ({ windowOrigin, windowOrigin + juce::Point<int> (editor->getWidth(), editor->getHeight()) });
+        window.addAndMakeVisible (editor);
+        if (! window.isOnDesktop())
+            window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.setVisible (true);
+        shownAt = juce::Time::getMillisecondCounter();
+
+        ASSERT_TRUE (pumpUntil ([this] { return pluginWindowIsViewable(); }))
+            << "the plug-in's own window never showed inside the host window";
+    }
+
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+
+        window.removeChildComponent (editor);
+        delete editor;
+        editor = nullptr;
     }
 
     // The VST3 view embeds the plug-in's own X window in ours (through a
@@ -142,8 +154,11 @@ protected:
                 || clientOf (child.substring (2).getHexValue64()) == clientOf (hostId))
                 continue;
 
-            if (run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
+            if (child != lastPluginWindow && run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
+            {
+                lastPluginWindow = child;
                 return true;
+            }
         }
 
         return false;
@@ -204,6 +219,7 @@ protected:
     HostRecorder recorder;
     std::map<int, float> initialValues;
     juce::uint32 shownAt = 0;
+    juce::String lastPluginWindow; // a reopened editor must show a window of its own
 };
 
 TEST_F (EditorWindowEndToEnd, ControlsSetTheirParametersFromRealPointerAndKeyEvents)
@@ -294,5 +310,29 @@ TEST_F (EditorWindowEndToEnd, TheLogoOpensTheMakersPageThroughTheDesktopOpener)
     EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()).size(), 3);
 
     expectOthersUnchanged ({});
+}
+
+TEST_F (EditorWindowEndToEnd, ReopensWorkingAfterClosingWithAListOpenAndAKnobHovered)
+{
+    // The host closes the window while the right column's list is open (its
+    // toggles hidden) and the pointer rests on a knob handle, so the read-out
+    // and the open list are torn down mid-use.
+    waitForTheSweep();
+    clickAt (EditorLayout::dropdownBounds[1].getCentre());
+    const auto feedback = parameter ("Delay 1 Feedback").getValue();
+    xdotool (moveTo (EditorLayout::knobCells[0].feedbackHandleCentre (feedback).roundToInt()));
+
+    // Nothing the host can see tells when the plug-in has handled those
+    // events, so they get a moment before the window goes.
+    pumpUntil ([] { return false; }, 300);
+    closeEditor();
+    openEditor();
+
+    // A fresh editor opens with every list closed: the press reaches the
+    // right column's toggle instead of closing a list.
+    auto& mode = parameter ("Delay 2 Mode");
+    clickAt (EditorLayout::toggleBounds (1).getCentre());
+    EXPECT_TRUE (waitForValue (mode, 0.5f)) << "mode is " << mode.getText (mode.getValue(), 20);
+    expectOthersUnchanged ({ "Delay 2 Mode" });
 }
 } // namespace

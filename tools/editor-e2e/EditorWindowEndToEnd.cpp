@@ -63,13 +63,24 @@ juce::String xdotool (juce::StringArray arguments)
 // Counts the host's view of change gestures and value changes, per parameter.
 struct HostRecorder : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    using Counts = std::array<std::atomic<int>, 64>;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { count (changes, index); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        count (begins, index);
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { count (ends, index); }
+
+    static void count (Counts& counts, int index)
+    {
+        if (juce::isPositiveAndBelow (index, (int) counts.size()))
+            ++counts[(size_t) index];
+    }
 
     // Listener calls may come from any thread the plug-in edits on.
-    std::array<std::atomic<int>, 64> changes {}, begins {}, ends {};
+    Counts changes {}, begins {}, ends {};
 };
 
 class EditorWindowEndToEnd : public ::testing::Test

@@ -18,6 +18,7 @@
 #include "editor/GlowOverlay.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/VELLOTAPAudioProcessor.h"
+#include "tests/editor/ControlTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,25 +40,8 @@ struct Failures
     int count = 0;
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys modifiers = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             modifiers,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &target,
-             &target,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
+// Pointer events without a button held: moves, enters, exits and releases.
+const juce::ModifierKeys noButton;
 
 // Share of the pixels of an area that differ between two pictures by more than
 // a little in any channel.
@@ -199,15 +183,15 @@ private:
         auto& dropdown = *editor->noteDropdowns[0];
         const auto pressAt = dropdown.getLocalBounds().getCentre().toFloat();
         pointer = pressAt + dropdown.getPosition().toFloat();
-        dropdown.mouseDown (mouseEventAt (dropdown, pressAt, juce::ModifierKeys::leftButtonModifier));
-        dropdown.mouseUp (mouseEventAt (dropdown, pressAt));
+        dropdown.mouseDown (mouseEventAt (dropdown, pressAt, leftButton));
+        dropdown.mouseUp (mouseEventAt (dropdown, pressAt, noButton));
         failures.check (dropdown.isOpen, "a press opens delay 1's list");
 
         // The row of "1/4", through the editor, which routes the open list's pointer.
         constexpr int row = 7;
         const auto origin = EditorLayout::listTextOrigins[0];
         pointer = { (float) origin.x + 12.0f, (float) (origin.y + EditorLayout::listRowSpacing * row + 6) };
-        editor->mouseMove (mouseEventAt (*editor, pointer));
+        editor->mouseMove (mouseEventAt (*editor, pointer, noButton));
         failures.check (dropdown.hoveredRow == row, "the pointer hovers row " + juce::String (row));
 
         tickOnce();
@@ -217,8 +201,8 @@ private:
     void closeList()
     {
         pointer = { 20.0f, 420.0f };
-        editor->mouseDown (mouseEventAt (*editor, pointer, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseUp (mouseEventAt (*editor, pointer));
+        editor->mouseDown (mouseEventAt (*editor, pointer, leftButton));
+        editor->mouseUp (mouseEventAt (*editor, pointer, noButton));
         failures.check (! editor->noteDropdowns[0]->isOpen, "a press beside the list closes it");
     }
 
@@ -227,7 +211,7 @@ private:
         auto& knob = *editor->feedbackKnobs[0];
         const auto handle = knob.getHandlePosition (knob.getProportion());
         pointer = handle + knob.getPosition().toFloat();
-        knob.mouseEnter (mouseEventAt (knob, handle));
+        knob.mouseEnter (mouseEventAt (knob, handle, noButton));
         failures.check (editor->hoveredControl == &knob, "the feedback knob is the hovered control");
 
         tickOnce();
@@ -239,9 +223,9 @@ private:
     void unhover()
     {
         auto& knob = *editor->feedbackKnobs[0];
-        knob.mouseExit (mouseEventAt (knob, { -5.0f, -5.0f }));
+        knob.mouseExit (mouseEventAt (knob, { -5.0f, -5.0f }, noButton));
         pointer = { 20.0f, 420.0f };
-        editor->mouseMove (mouseEventAt (*editor, pointer));
+        editor->mouseMove (mouseEventAt (*editor, pointer, noButton));
         tickOnce();
     }
 

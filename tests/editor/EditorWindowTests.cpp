@@ -247,6 +247,10 @@ TEST_F (EditorWindow, OpeningSetsEveryChildUp)
     EXPECT_EQ (editor->getTimerInterval(), 33);
     EXPECT_TRUE (editor->glowOverlay->isFlashActive());
     EXPECT_EQ (editor->glowOverlay->getMaskImage(), editor->pillMaskImage);
+    EXPECT_EQ (editor->glowOverlay->getSettings().maskOffsetX, 32.0f);
+    EXPECT_EQ (editor->glowOverlay->getSettings().maskOffsetY, 27.0f);
+    EXPECT_EQ (editor->glowOverlay->getSettings().falloffRadius, 8);
+    EXPECT_EQ (editor->glowOverlay->getSettings().frameRate, 30);
     EXPECT_FALSE (editor->infoLabel.isVisible());
     EXPECT_FALSE (takesClicks (editor->infoLabel)) << "the read-out must let the pointer through";
     EXPECT_EQ (editor->infoLabel.findColour (juce::Label::textColourId), juce::Colour (0x94E6D1B5));

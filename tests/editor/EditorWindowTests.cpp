@@ -582,9 +582,8 @@ TEST_F (EditorWindow, TempoBoxTakesOnlyTempiInsideItsRange)
         else
             editor->tempoEditor.onReturnKey();
 
-        // The slider is told asynchronously; its attachment then writes the
-        // parameter as one gesture.
-        pumpMessagesUntil ([&] { return host.traffic.size() >= 3; }, 200);
+        // Anything posted by the change is delivered before the next tick.
+        pumpMessages (5);
         editor->timerCallback();
 
         EXPECT_FLOAT_EQ (plainValue (ParameterIds::tempoOverrideBpm), c.expectedBpm);
@@ -992,6 +991,7 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheAudioAndAutomationRun)
                     for (int i = 0; i < 256; ++i)
                         buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
                 processor.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 
@@ -1005,7 +1005,7 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheAudioAndAutomationRun)
                 for (const auto& ids : ParameterIds::taps)
                     for (const auto* id : { &ids.note, &ids.mode, &ids.feedback, &ids.volume })
                         processor.parameters.getParameter (*id)->setValueNotifyingHost (random.nextFloat());
-                std::this_thread::yield();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 

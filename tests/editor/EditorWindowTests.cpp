@@ -804,6 +804,56 @@ TEST_F (EditorWindow, KeptBackgroundGivesTheSamePixelsAsTheStretch)
     }
 }
 
+// While a control is hovered the tick repaints only the read-out and that
+// control, not the window: every pixel that a change of its value and the
+// tick's new text alter must lie in what is repainted (the mix handle, for
+// one, is drawn a few pixels above its slider).
+TEST_F (EditorWindow, ReadOutTickRepaintsEverythingThatChanged)
+{
+    runSweep();
+
+    struct Case
+    {
+        const char* name;
+        juce::Slider* control;
+        const juce::String& id;
+        float value;
+    } cases[] = {
+        { "a feedback knob", editor->feedbackKnobs[1], ParameterIds::delay2Feedback, 0.8f },
+        { "a tone knob", editor->toneKnobs[2], ParameterIds::delay3Tone, 0.05f },
+        { "a level knob", editor->volumeKnobs[3], ParameterIds::delay4Volume, 1.0f },
+        { "the mix slider", editor->mixSlider.get(), ParameterIds::mix, 0.1f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->hoveredControl = c.control;
+        editor->showInfoFor (c.control);
+        editor->timerCallback();
+        const auto before = editor->createComponentSnapshot (editor->getLocalBounds());
+
+        setPlain (c.id, c.value);
+        editor->timerCallback();
+        const auto after = editor->createComponentSnapshot (editor->getLocalBounds());
+
+        const auto repainted = editor->infoLabel.getBounds().getUnion (
+            c.control->getBounds().expanded (VELLOTAPAudioProcessorEditor::controlPaintingMargin));
+        int changed = 0, outside = 0;
+
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    outside += repainted.contains (x, y) ? 0 : 1;
+                }
+
+        EXPECT_GT (changed, 0);
+        EXPECT_EQ (outside, 0);
+    }
+}
+
 TEST_F (EditorWindow, MissingBackgroundLeavesAPlainWindowWithTheListStillDrawn)
 {
     editor->backgroundImage = juce::Image();

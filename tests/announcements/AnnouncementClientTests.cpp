@@ -15,7 +15,7 @@ namespace
 struct ScopedIdentifier
 {
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellotap-identifier", ".settings", false);
+                          .getChildFile ("vellotap-identifier-" + juce::Uuid().toString() + ".settings");
     juce::File previous = DeviceIdentity::getStoreFile();
 
     explicit ScopedIdentifier (const juce::String& stored)

@@ -11,7 +11,7 @@ namespace
 struct ScopedStore
 {
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellotap-store", ".settings", false);
+                          .getChildFile ("vellotap-store-" + juce::Uuid().toString() + ".settings");
     juce::File previous = DeviceIdentity::getStoreFile();
 
     ScopedStore() { DeviceIdentity::setStoreFile (file); }
@@ -155,7 +155,7 @@ TEST (DeviceIdentity, TwoThreadsOnAnEmptyStoreComputeAndStoreOnce)
 TEST (DeviceIdentity, AStoreThatCannotBeWrittenStillGivesTheIdentifier)
 {
     const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("vellotap-not-a-folder", {}, false);
+                             .getChildFile ("vellotap-not-a-folder-" + juce::Uuid().toString());
     ASSERT_TRUE (blocker.replaceWithText ("a file where the store's folder would be"));
 
     const auto previous = DeviceIdentity::getStoreFile();

@@ -10,8 +10,8 @@ namespace
 // it, and no proxy is used.
 struct IsolatedHome
 {
-    juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellotap-home", {}, false);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vellotap-home-" + juce::Uuid().toString());
 
     IsolatedHome()
     {

@@ -52,7 +52,7 @@ void runInsidePrivateNamespace (const juce::File& replacement, const char* syste
 struct ScratchFolder
 {
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("vellotap-namespace", {}, false);
+                          .getChildFile ("vellotap-namespace-" + juce::Uuid().toString());
 
     ScratchFolder() { file.createDirectory(); }
     ~ScratchFolder() { file.deleteRecursively(); }

@@ -46,8 +46,10 @@ public:
     juce::File getFolder() const { return folder; }
 
 private:
+    // Test processes run side by side: each takes a name of its own, not the first
+    // free one, which two of them could pick at once and then share.
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vellotap-server", {}, false);
+                            .getChildFile ("vellotap-server-" + juce::Uuid().toString());
     juce::File behaviourFile, recordFile, portFile;
     juce::ChildProcess process;
     bool tls = false;

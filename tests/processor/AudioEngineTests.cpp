@@ -21,10 +21,8 @@ constexpr int note1D = 3;
 constexpr int noteQuarter = 7;
 constexpr int noteSixteenth = 13;
 
-// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i,
-// and the seeds, from which the diffuser delays are drawn as well.
+// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i.
 constexpr float tapOffsets[4] = { 1.7916267f, 1.2104158f, 0.6292050f, 0.0479942f };
-constexpr int tapSeeds[4] = { 10000, 17919, 25838, 33757 };
 
 class TestPlayHead : public juce::AudioPlayHead
 {
@@ -150,18 +148,13 @@ float sumOfMagnitudes (const juce::AudioBuffer<float>& buffer, int channel, int 
     return total;
 }
 
-// The diffuser's four delays in samples, ascending, drawn the way a tap draws them.
-std::array<float, 4> diffuserDelays (int seed, double rate)
-{
-    juce::Random random (seed);
-    std::array<float, 4> delays {};
-
-    for (auto& delay : delays)
-        delay = (float) ((double) (random.nextFloat() * 5.0f + 15.0f) * rate / 1000.0);
-
-    std::sort (delays.begin(), delays.end());
-    return delays;
-}
+// The diffuser delays each tap's seed draws, in ms, ascending.
+constexpr double diffuserDelaysMs[4][4] = {
+    { 16.1541, 17.9883, 18.3940, 19.4791 },
+    { 16.0634, 16.8142, 18.0260, 19.8780 },
+    { 16.5730, 16.7676, 17.4743, 18.7327 },
+    { 15.1200, 16.4021, 18.1343, 18.6572 },
+};
 } // namespace
 
 TEST (NoteDelay, TurnsNoteRowsIntoWholeSamplesAtTheTempo)
@@ -250,12 +243,10 @@ TEST (AudioEngine, EachTapEchoesAtItsNoteDelayAndSeedOffset)
 
         const float diffuserScale = 1.0f - 0.05f * (float) tap;
         const float copyHeight = 0.5f * 1.25f * 0.7f * diffuserScale * level;
-        const auto copies = diffuserDelays (tapSeeds[tap], sampleRate);
-
         for (size_t k = 0; k < 4; ++k)
         {
             SCOPED_TRACE (testing::Message() << "diffuser copy " << k);
-            const int start = first + (int) copies[k];
+            const int start = first + (int) (diffuserDelaysMs[tap][k] * sampleRate / 1000.0);
             EXPECT_NEAR (sum (output, 0, start, 3), leftSigns[k] * copyHeight, 1.0e-4f);
             EXPECT_NEAR (sum (output, 1, start, 3), rightSigns[k] * copyHeight, 1.0e-4f);
         }
@@ -629,6 +620,52 @@ TEST (AudioEngine, DelaysFollowTheTempoUpToTheLongestTapDelay)
         const int first = (int) c.delay;
         const float fraction = c.delay - (float) first;
         const float level = engine.get (ParameterIds::delay1Volume);
+        const auto output = engine.run (impulse (first + 2));
+
+        EXPECT_EQ (sumOfMagnitudes (output, 0, 0, first), 0.0f);
+        EXPECT_NEAR (output.getSample (0, first), level * (1.0f - fraction), 1.0e-5f);
+        EXPECT_NEAR (output.getSample (0, first + 1), level * fraction, 1.0e-5f);
+    }
+}
+
+// A note lasts the same time at every rate, so its delay in samples follows
+// the rate the host prepared; one processor, prepared again for each rate.
+TEST (AudioEngine, NoteDelaysFollowTheSampleRate)
+{
+    struct Case
+    {
+        double rate;
+        int tap;
+        int note;
+        float delay; // in samples at 120 BPM, offset included
+    };
+
+    const Case cases[] = {
+        { 44100.0, 0, noteSixteenth, 5512.0f + tapOffsets[0] }, // 5512.5 truncated
+        { 44100.0, 2, 17, 1837.0f + tapOffsets[2] }, // "1/32T": 1837.50005
+        { 44100.0, 1, 2, 58800.0f + tapOffsets[1] }, // "1T"
+        { 48000.0, 3, noteQuarter, 24000.0f + tapOffsets[3] },
+        { 96000.0, 0, noteQuarter, 48000.0f + tapOffsets[0] },
+        { 96000.0, 1, note1D, 288000.0f }, // 576000 is past what a tap holds
+        { 192000.0, 2, noteSixteenth, 24000.0f + tapOffsets[2] },
+        { 192000.0, 3, 4, 192000.0f + tapOffsets[3] }, // "1/2"
+        { 192000.0, 0, 1, 288000.0f }, // "1": two seconds would be 384000
+        { 48000.0, 0, noteSixteenth, 6000.0f + tapOffsets[0] },
+    };
+
+    Engine engine;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, tap " << c.tap << ", note " << c.note);
+
+        engine.prepare (c.rate);
+        engine.onlyTap (c.tap, c.note);
+        engine.set (ParameterIds::taps[c.tap].feedback, 0.0f);
+
+        const int first = (int) c.delay;
+        const float fraction = c.delay - (float) first;
+        const float level = engine.get (ParameterIds::taps[c.tap].volume);
         const auto output = engine.run (impulse (first + 2));
 
         EXPECT_EQ (sumOfMagnitudes (output, 0, 0, first), 0.0f);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <malloc.h>
 #include <vector>
 
 namespace
@@ -410,10 +409,9 @@ TEST (DelayTap, APreparedTapHoldsOneChannelPerLine)
     // channels would double that.
     constexpr double lineBytes = 3.0 * (DelayTap::maximumDelaySamples + 1) * sizeof (float);
 
-    const auto before = mallinfo2();
+    const auto before = heapBytesInUse();
     auto tap = makeTap();
-    const auto after = mallinfo2();
-    const auto held = (double) ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+    const auto held = (double) (heapBytesInUse() - before);
 
     EXPECT_GE (held, lineBytes);
     EXPECT_LT (held, lineBytes * 1.05);

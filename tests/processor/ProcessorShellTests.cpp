@@ -386,14 +386,15 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
     const auto before = plainValues (processor);
 
     const juce::String param = "<PARAM id=\"mix\" value=\"0.25\"/>";
-    const auto withText = [] (const std::string& bytes)
+    const auto withText = [] (const std::string& bytes, bool terminated = true)
     {
         juce::MemoryBlock block;
         const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
                                          juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size()) };
         block.append (header, sizeof (header));
         block.append (bytes.data(), bytes.size());
-        block.append ("", 1);
+        if (terminated)
+            block.append ("", 1);
         return block;
     };
 
@@ -417,6 +418,8 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
         { "33 levels", binaryXml ("<Parameters>" + param + nested ({}, 32) + "</Parameters>"), false },
         { "two megabytes of padding", withText (open + mixParam + std::string (2 << 20, ' ') + close), false },
         { "a lead byte cut off at the end", withText (open + mixParam + close + "\xf0"), false },
+        // The framework's reader would decode the sequence from beyond the block.
+        { "a lead byte as the block's last", withText (open + mixParam + close + "\xf0", false), false },
         { "a stray continuation byte", withText (open + "\x80" + mixParam + close), false },
         { "an overlong encoding", withText (open + "<!-- \xc0\xaf -->" + mixParam + close), false },
         { "an encoded surrogate", withText (open + "<!-- \xed\xa0\x80 -->" + mixParam + close), false },

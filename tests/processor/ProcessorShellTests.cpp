@@ -409,12 +409,17 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
     const std::string close = "</Parameters>";
     const std::string mixParam = param.toStdString();
 
-    std::string deep = "<Parameters>";
-    for (int level = 0; level < 1000000; ++level)
-        deep += "<a>";
+    const auto nestedTags = [] (int levels)
+    {
+        std::string text = "<Parameters>";
+        for (int level = 0; level < levels; ++level)
+            text += "<a>";
+        return text;
+    };
 
     const Case cases[] = {
-        { "ten megabytes nested a million deep", withText (deep), false },
+        { "ten megabytes of nested elements", withText (nestedTags (3500000)), false },
+        { "300 kilobytes nested 100000 deep", withText (nestedTags (100000)), false },
         { "33 levels", binaryXml ("<Parameters>" + param + nested ({}, 32) + "</Parameters>"), false },
         { "two megabytes of padding", withText (open + mixParam + std::string (2 << 20, ' ') + close), false },
         { "a lead byte cut off at the end", withText (open + mixParam + close + "\xf0"), false },

@@ -114,9 +114,11 @@ int nestingDepth (Bytes text)
         if (next == '?' || next == '!')
             continue;
 
+        // Surplus end tags bank no credit: the reader stops at the root's end,
+        // so what follows cannot be shallower than it looks.
         if (next == '/')
         {
-            --depth;
+            depth = std::max (0, depth - 1);
             continue;
         }
 

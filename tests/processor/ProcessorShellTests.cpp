@@ -409,9 +409,11 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
     const std::string close = "</Parameters>";
     const std::string mixParam = param.toStdString();
 
-    const auto nestedTags = [] (int levels)
+    const auto nestedTags = [] (int levels, int surplusEndTags = 0)
     {
         std::string text = "<Parameters>";
+        for (int tag = 0; tag < surplusEndTags; ++tag)
+            text += "</a>";
         for (int level = 0; level < levels; ++level)
             text += "<a>";
         return text;
@@ -420,6 +422,7 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
     const Case cases[] = {
         { "ten megabytes of nested elements", withText (nestedTags (3500000)), false },
         { "300 kilobytes nested 100000 deep", withText (nestedTags (100000)), false },
+        { "surplus end tags before the nesting", withText (nestedTags (50000, 50000)), false },
         { "33 levels", binaryXml ("<Parameters>" + param + nested ({}, 32) + "</Parameters>"), false },
         { "two megabytes of padding", withText (open + mixParam + std::string (2 << 20, ' ') + close), false },
         { "a lead byte cut off at the end", withText (open + mixParam + close + "\xf0"), false },

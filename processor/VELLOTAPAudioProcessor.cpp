@@ -16,6 +16,160 @@ constexpr int firstTapSeed = 10000;
 constexpr int tapSeedStep = 7919;
 constexpr double defaultBpm = 120.0;
 constexpr float signalPresentRms = 0.001f;
+
+// A saved state holds 26 flat elements under one root: under 2 KB of text,
+// two levels deep. The limits leave a wide margin above that and stop a
+// hostile block before the framework's XML reader, which recurses once per
+// level and would run out of stack on a deeply nested document.
+constexpr int maximumStateTextBytes = 1 << 20;
+constexpr int maximumStateDepth = 32;
+
+// The text that getXmlFromBinary would parse: after the eight header bytes, as
+// many as the header says or as there are, up to the first zero byte.
+struct Bytes
+{
+    const juce::uint8* data = nullptr;
+    size_t count = 0;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    juce::uint8 operator[] (size_t index) const { return data[index]; }
+};
+
+Bytes storedText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (storedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const juce::uint8*> (data) + 8;
+    const auto length = std::min (sizeInBytes - 8, storedLength);
+    const auto* end = std::find (text, text + length, (juce::uint8) 0);
+    return { text, (size_t) (end - text) };
+}
+
+// Strict UTF-8: no stray continuation bytes, no truncated, overlong or
+// surrogate sequences, nothing above U+10FFFF. The framework's reader trusts
+// its input and reads past the end of a sequence cut short.
+bool isValidUtf8 (Bytes text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = text[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const size_t extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                             : lead >= 0xe0 && lead <= 0xef ? 2
+                             : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                            : 0;
+
+        if (extra == 0 || i + extra >= text.size())
+            return false;
+
+        juce::uint32 code = lead & (0x3fu >> extra);
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+
+            code = (code << 6) | (text[i + k] & 0x3fu);
+        }
+
+        constexpr juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+// How deeply the elements of an XML text nest, counted the way the reader
+// descends: a start tag goes one level down, an end tag or "/>" one up;
+// declarations, comments and quoted attribute values do not count.
+int nestingDepth (Bytes text)
+{
+    int depth = 0, deepest = 0;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '<' || i + 1 >= text.size())
+            continue;
+
+        const auto next = text[i + 1];
+
+        if (next == '?' || next == '!')
+            continue;
+
+        // Surplus end tags bank no credit: the reader stops at the root's end,
+        // so what follows cannot be shallower than it looks.
+        if (next == '/')
+        {
+            depth = std::max (0, depth - 1);
+            continue;
+        }
+
+        deepest = std::max (deepest, ++depth);
+
+        // Walk to the end of the start tag, skipping quoted values, to see
+        // whether it closes itself.
+        char quote = 0;
+        size_t k = i + 1;
+
+        for (; k < text.size(); ++k)
+        {
+            const auto c = (char) text[k];
+
+            if (quote != 0)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+
+        if (k < text.size() && text[k - 1] == '/')
+            --depth;
+
+        i = k;
+    }
+
+    return deepest;
+}
+
+bool isPlausibleState (const void* data, int sizeInBytes)
+{
+    const auto text = storedText (data, sizeInBytes);
+
+    return ! text.empty() && text.size() <= (size_t) maximumStateTextBytes && isValidUtf8 (text)
+           && nestingDepth (text) <= maximumStateDepth;
+}
+
+// A stored value as older versions and this one write it: a plain decimal
+// number, as the framework prints a float.
+bool isFiniteNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789+-.eE") || ! trimmed.containsAnyOf ("0123456789"))
+        return false;
+
+    return std::isfinite (trimmed.getDoubleValue());
+}
 } // namespace
 
 // The triplet rows are written as fractions so that each holds the float nearest
@@ -93,17 +247,26 @@ void VELLOTAPAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     wetBuffer.setSize (channels, samplesPerBlock);
     tapBuffer.setSize (channels, samplesPerBlock);
 
+    const auto check = [this] (size_t index, const juce::String& id)
+    {
+        auto& checked = checkedValues[index];
+        const auto* parameter = parameters.getParameter (id);
+        checked.source = parameters.getRawParameterValue (id);
+        checked.fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        return &checked.value;
+    };
+
     for (size_t i = 0; i < tapParameters.size(); ++i)
     {
         const auto& ids = ParameterIds::taps[i];
-        tapParameters[i] = { parameters.getRawParameterValue (ids.note), parameters.getRawParameterValue (ids.mode),
-                             parameters.getRawParameterValue (ids.feedback), parameters.getRawParameterValue (ids.tone),
-                             parameters.getRawParameterValue (ids.volume) };
+        tapParameters[i] = { check (5 * i, ids.note), check (5 * i + 1, ids.mode), check (5 * i + 2, ids.feedback),
+                             check (5 * i + 3, ids.tone), check (5 * i + 4, ids.volume) };
     }
 
-    mixParameter = parameters.getRawParameterValue (ParameterIds::mix);
+    mixParameter = check (20, ParameterIds::mix);
 
     currentBpm.store (defaultBpm);
+    maximumPieceLength = juce::jmax (0, samplesPerBlock);
 }
 
 void VELLOTAPAudioProcessor::releaseResources()
@@ -111,28 +274,90 @@ void VELLOTAPAudioProcessor::releaseResources()
     dryBuffer.clear();
     wetBuffer.clear();
     tapBuffer.clear();
+    maximumPieceLength = 0;
+}
+
+void VELLOTAPAudioProcessor::copyCheckedValues()
+{
+    for (auto& checked : checkedValues)
+    {
+        const float value = checked.source->load();
+        checked.value.store (std::isfinite (value) ? value : checked.fallback, std::memory_order_relaxed);
+    }
 }
 
 void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
-    const int channels = getTotalNumOutputChannels();
+    // Before prepareToPlay and after releaseResources nothing is sized for a
+    // block (some hosts call process on an inactive plug-in): pass it through.
+    if (maximumPieceLength <= 0)
+        return;
 
-    if (getTotalNumInputChannels() == 1 && channels >= 2 && buffer.getNumChannels() >= 2 && numSamples > 0)
+    const int numSamples = buffer.getNumSamples();
+
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2
+        && numSamples > 0)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     if (buffer.getNumChannels() < 2)
         return;
 
-    // The framework prepares again before a longer block; growing here would allocate.
-    jassert (numSamples <= dryBuffer.getNumSamples() && channels <= buffer.getNumChannels());
+    const int channels = usableChannels (buffer);
+
+    if (channels < 2)
+        return;
 
     updateTempoFromHost();
+    copyCheckedValues();
+
+    // One infinite or NaN input sample would stay in the feedback lines for
+    // good; the host gets silence in its place instead.
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int k = 0; k < numSamples; ++k)
+            if (! std::isfinite (samples[k]))
+                samples[k] = 0.0f;
+    }
+
+    // Hosts may send a block longer than the prepared size (the framework's
+    // wrappers pass on whatever they get): it runs in pieces that fit the work
+    // buffers. The flag still reflects the whole block, as the host sent it,
+    // so its squares are summed in sample order across the pieces.
+    float sumOfSquares = 0.0f;
+
+    for (int start = 0; start < numSamples; start += maximumPieceLength)
+    {
+        const int length = std::min (maximumPieceLength, numSamples - start);
+        processPiece (buffer, start, length);
+
+        const float* output = buffer.getReadPointer (0, start);
+
+        for (int k = 0; k < length; ++k)
+            sumOfSquares += output[k] * output[k];
+    }
+
+    // Summed in float in sample order, not with AudioBuffer::getRMSLevel, which
+    // sums in double and can land on the other side of the threshold.
+    signalPresent.store (numSamples > 0 && std::sqrt (sumOfSquares / (float) numSamples) > signalPresentRms);
+}
+
+// A host may change the layout without preparing again; never reach past the
+// channels of the block or those the work buffers were sized for.
+int VELLOTAPAudioProcessor::usableChannels (const juce::AudioBuffer<float>& buffer) const
+{
+    return std::min ({ getTotalNumOutputChannels(), buffer.getNumChannels(), dryBuffer.getNumChannels() });
+}
+
+void VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    const int channels = usableChannels (buffer);
 
     for (int channel = 0; channel < channels; ++channel)
-        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+        dryBuffer.copyFrom (channel, 0, buffer, channel, start, numSamples);
 
     wetBuffer.clear();
 
@@ -180,19 +405,9 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        buffer.applyGain (channel, 0, numSamples, 1.0f - mix);
-        buffer.addFrom (channel, 0, wetBuffer, channel, 0, numSamples, mix);
+        buffer.applyGain (channel, start, numSamples, 1.0f - mix);
+        buffer.addFrom (channel, start, wetBuffer, channel, 0, numSamples, mix);
     }
-
-    // Summed in float in sample order, not with AudioBuffer::getRMSLevel, which
-    // sums in double and can land on the other side of the threshold.
-    const float* output = buffer.getReadPointer (0);
-    float sumOfSquares = 0.0f;
-
-    for (int k = 0; k < numSamples; ++k)
-        sumOfSquares += output[k] * output[k];
-
-    signalPresent.store (numSamples > 0 && std::sqrt (sumOfSquares / (float) numSamples) > signalPresentRms);
 }
 
 double VELLOTAPAudioProcessor::getTailLengthSeconds() const
@@ -256,6 +471,9 @@ void VELLOTAPAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VELLOTAPAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! isPlausibleState (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
@@ -271,6 +489,19 @@ void VELLOTAPAudioProcessor::setStateInformation (const void* data, int sizeInBy
         juce::ValueTree renamed (stateType);
         renamed.copyPropertiesAndChildrenFrom (restored, nullptr);
         restored = renamed;
+    }
+
+    // "nan", "inf" or words where a number belongs would reach the parameters
+    // as they are (or as a range end); such a value restores as the default.
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+
+    for (auto child : restored)
+    {
+        const auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+
+        if (parameter != nullptr && child.hasProperty (valueProperty)
+            && ! isFiniteNumber (child.getProperty (valueProperty).toString()))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
 
     parameters.replaceState (restored);

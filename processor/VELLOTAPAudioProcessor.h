@@ -93,13 +93,34 @@ private:
         std::atomic<float>* volume = nullptr;
     };
 
+    // One parameter value as the engine reads it: copied from the parameter
+    // state once per block, with a non-finite value (a host or a saved state
+    // can hand one over) replaced by the parameter's default, so that it can
+    // never reach the feedback lines.
+    struct CheckedValue
+    {
+        const std::atomic<float>* source = nullptr;
+        float fallback = 0.0f;
+        std::atomic<float> value { 0.0f };
+    };
+
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> tapBuffer;
     std::array<TapParameters, 4> tapParameters;
     std::atomic<float>* mixParameter = nullptr;
 
+    // What tapParameters and mixParameter point at: five per tap, then mix.
+    std::array<CheckedValue, 21> checkedValues;
+
+    // The longest piece processBlock hands the engine in one go: the block size
+    // of the last prepareToPlay, 0 before it and after releaseResources.
+    int maximumPieceLength = 0;
+
     void updateTempoFromHost();
+    void copyCheckedValues();
+    int usableChannels (const juce::AudioBuffer<float>& buffer) const;
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

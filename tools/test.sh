@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything in Release and runs every test: the unit tests of each
-# subsystem and the test host against the freshly built VST3 and LV2 bundles.
+# subsystem and the test host against the freshly built VST3 and LV2 bundles;
+# then the unit tests again in Debug, under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the threading cases under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +18,14 @@ ctest --preset release
 cmake --preset debug
 cmake --build --preset debug --target VellotapUnitTests
 ctest --preset debug --exclude-regex '^PluginHost'
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# threading cases under ThreadSanitizer. Only the test executables are built
+# there, not the bundles. Any report fails the run.
+cmake --preset asan
+cmake --build --preset asan --target VellotapUnitTests
+ctest --preset asan
+
+cmake --preset tsan
+cmake --build --preset tsan --target ProcessorTests
+ctest --preset tsan

@@ -21,10 +21,8 @@ constexpr int note1D = 3;
 constexpr int noteQuarter = 7;
 constexpr int noteSixteenth = 13;
 
-// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i,
-// and the seeds, from which the diffuser delays are drawn as well.
+// The sub-sample offsets the four taps draw from their seeds 10000 + 7919 i.
 constexpr float tapOffsets[4] = { 1.7916267f, 1.2104158f, 0.6292050f, 0.0479942f };
-constexpr int tapSeeds[4] = { 10000, 17919, 25838, 33757 };
 
 class TestPlayHead : public juce::AudioPlayHead
 {
@@ -47,7 +45,13 @@ public:
 // reaches getSampleRate() before prepareToPlay is called.
 struct Engine
 {
-    explicit Engine (int inputChannels = 2)
+    enum Preparation
+    {
+        prepared,
+        unprepared
+    };
+
+    explicit Engine (int inputChannels = 2, Preparation preparation = prepared)
     {
         if (inputChannels == 1)
         {
@@ -57,7 +61,8 @@ struct Engine
             EXPECT_TRUE (processor.setBusesLayout (layout));
         }
 
-        prepare (sampleRate);
+        if (preparation == prepared)
+            prepare (sampleRate);
     }
 
     void prepare (double rate)
@@ -143,18 +148,13 @@ float sumOfMagnitudes (const juce::AudioBuffer<float>& buffer, int channel, int 
     return total;
 }
 
-// The diffuser's four delays in samples, ascending, drawn the way a tap draws them.
-std::array<float, 4> diffuserDelays (int seed, double rate)
-{
-    juce::Random random (seed);
-    std::array<float, 4> delays {};
-
-    for (auto& delay : delays)
-        delay = (float) ((double) (random.nextFloat() * 5.0f + 15.0f) * rate / 1000.0);
-
-    std::sort (delays.begin(), delays.end());
-    return delays;
-}
+// The diffuser delays each tap's seed draws, in ms, ascending.
+constexpr double diffuserDelaysMs[4][4] = {
+    { 16.1541, 17.9883, 18.3940, 19.4791 },
+    { 16.0634, 16.8142, 18.0260, 19.8780 },
+    { 16.5730, 16.7676, 17.4743, 18.7327 },
+    { 15.1200, 16.4021, 18.1343, 18.6572 },
+};
 } // namespace
 
 TEST (NoteDelay, TurnsNoteRowsIntoWholeSamplesAtTheTempo)
@@ -243,12 +243,10 @@ TEST (AudioEngine, EachTapEchoesAtItsNoteDelayAndSeedOffset)
 
         const float diffuserScale = 1.0f - 0.05f * (float) tap;
         const float copyHeight = 0.5f * 1.25f * 0.7f * diffuserScale * level;
-        const auto copies = diffuserDelays (tapSeeds[tap], sampleRate);
-
         for (size_t k = 0; k < 4; ++k)
         {
             SCOPED_TRACE (testing::Message() << "diffuser copy " << k);
-            const int start = first + (int) copies[k];
+            const int start = first + (int) (diffuserDelaysMs[tap][k] * sampleRate / 1000.0);
             EXPECT_NEAR (sum (output, 0, start, 3), leftSigns[k] * copyHeight, 1.0e-4f);
             EXPECT_NEAR (sum (output, 1, start, 3), rightSigns[k] * copyHeight, 1.0e-4f);
         }
@@ -472,7 +470,6 @@ TEST (AudioEngine, TapsResumeFromWhatTheirLinesHeld)
               EXPECT_EQ (sumOfMagnitudes (during, 0, 0, 48000) + sumOfMagnitudes (during, 1, 0, 48000), 0.0f);
               engine.set (ParameterIds::delay1Note, (float) noteSixteenth);
           } },
-        { "releaseResources", [] (Engine& engine) { engine.processor.releaseResources(); } },
         { "a block of no samples",
           [] (Engine& engine)
           {
@@ -631,6 +628,52 @@ TEST (AudioEngine, DelaysFollowTheTempoUpToTheLongestTapDelay)
     }
 }
 
+// A note lasts the same time at every rate, so its delay in samples follows
+// the rate the host prepared; one processor, prepared again for each rate.
+TEST (AudioEngine, NoteDelaysFollowTheSampleRate)
+{
+    struct Case
+    {
+        double rate;
+        int tap;
+        int note;
+        float delay; // in samples at 120 BPM, offset included
+    };
+
+    const Case cases[] = {
+        { 44100.0, 0, noteSixteenth, 5512.0f + tapOffsets[0] }, // 5512.5 truncated
+        { 44100.0, 2, 17, 1837.0f + tapOffsets[2] }, // "1/32T": 1837.50005
+        { 44100.0, 1, 2, 58800.0f + tapOffsets[1] }, // "1T"
+        { 48000.0, 3, noteQuarter, 24000.0f + tapOffsets[3] },
+        { 96000.0, 0, noteQuarter, 48000.0f + tapOffsets[0] },
+        { 96000.0, 1, note1D, 288000.0f }, // 576000 is past what a tap holds
+        { 192000.0, 2, noteSixteenth, 24000.0f + tapOffsets[2] },
+        { 192000.0, 3, 4, 192000.0f + tapOffsets[3] }, // "1/2"
+        { 192000.0, 0, 1, 288000.0f }, // "1": two seconds would be 384000
+        { 48000.0, 0, noteSixteenth, 6000.0f + tapOffsets[0] },
+    };
+
+    Engine engine;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, tap " << c.tap << ", note " << c.note);
+
+        engine.prepare (c.rate);
+        engine.onlyTap (c.tap, c.note);
+        engine.set (ParameterIds::taps[c.tap].feedback, 0.0f);
+
+        const int first = (int) c.delay;
+        const float fraction = c.delay - (float) first;
+        const float level = engine.get (ParameterIds::taps[c.tap].volume);
+        const auto output = engine.run (impulse (first + 2));
+
+        EXPECT_EQ (sumOfMagnitudes (output, 0, 0, first), 0.0f);
+        EXPECT_NEAR (output.getSample (0, first), level * (1.0f - fraction), 1.0e-5f);
+        EXPECT_NEAR (output.getSample (0, first + 1), level * fraction, 1.0e-5f);
+    }
+}
+
 TEST (AudioEngine, SignalPresentNeedsAnRmsAboveOneThousandth)
 {
     struct Case
@@ -777,4 +820,295 @@ TEST (AudioEngine, HighFeedbackStaysFiniteAndFreeOfDenormals)
         EXPECT_EQ (subnormals, 0);
         EXPECT_LT (loudest, 100.0f * height);
     }
+}
+
+namespace
+{
+// A patch that keeps every tap, mode and feedback path busy.
+void setBusyPatch (Engine& engine)
+{
+    constexpr int notes[4] = { 13, 11, 15, 16 };
+
+    for (int tap = 0; tap < 4; ++tap)
+    {
+        const auto& ids = ParameterIds::taps[tap];
+        engine.set (ids.note, (float) notes[tap]);
+        engine.set (ids.mode, (float) (tap % 3));
+        engine.set (ids.feedback, 0.6f + 0.1f * (float) tap);
+        engine.set (ids.tone, 0.2f + 0.2f * (float) tap);
+    }
+
+    engine.set (ParameterIds::mix, 0.7f);
+}
+
+float rmsOfChannelZero (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float sumOfSquares = 0.0f;
+
+    for (int k = start; k < start + length; ++k)
+        sumOfSquares += buffer.getSample (0, k) * buffer.getSample (0, k);
+
+    return std::sqrt (sumOfSquares / (float) length);
+}
+} // namespace
+
+// Hosts send longer blocks than they prepared for; the engine runs them in
+// pieces of the prepared size, so the samples are those of the same audio in
+// prepared-size blocks.
+TEST (HostBoundary, ABlockLongerThanPreparedGivesTheSameSamplesAsShortBlocks)
+{
+    const auto input = noiseBurst (70000, 6000, 21);
+
+    Engine reference;
+    setBusyPatch (reference);
+    const auto expected = reference.run (input, blockSize);
+
+    for (int length : { 1500, 65536, 70000 })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << length);
+        Engine engine;
+        setBusyPatch (engine);
+        expectIdentical (engine.run (input, length), expected);
+    }
+}
+
+// The flag answers for the block the host sent, not for its last piece: here
+// the last piece is silent and the whole block is not, and the other way round.
+TEST (HostBoundary, SignalPresentReflectsTheWholeOfALongBlock)
+{
+    struct Case
+    {
+        const char* what;
+        int loudFrom, loudTo;
+    };
+
+    const Case cases[] = {
+        { "sound only in the first piece", 0, 300 },
+        { "sound only in the last piece", 1400, 1500 },
+        { "a whisper in the last piece", 1490, 1500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Engine engine;
+        engine.set (ParameterIds::mix, 0.0f);
+
+        auto block = silence (1500);
+        for (int k = c.loudFrom; k < c.loudTo; ++k)
+            block.setSample (0, k, 0.01f);
+
+        const float rms = rmsOfChannelZero (block, 0, 1500);
+        engine.processor.processBlock (block, engine.midi);
+        EXPECT_EQ (engine.processor.signalPresent.load(), rms > 0.001f) << "RMS " << rms;
+    }
+}
+
+// Blocks the engine has nothing to work on come back exactly as they went in,
+// a mono layout's copy into channel 1 included.
+TEST (HostBoundary, BlocksItCannotProcessComeBackUntouched)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Engine&)> setUp;
+        int channels;
+    };
+
+    const Case cases[] = {
+        { "before prepareToPlay", [] (Engine&) {}, 2 },
+        { "after releaseResources",
+          [] (Engine& engine)
+          {
+              engine.prepare (sampleRate);
+              engine.processor.releaseResources();
+          },
+          2 },
+        { "one channel", [] (Engine& engine) { engine.prepare (sampleRate); }, 1 },
+        { "prepared for blocks of no samples", [] (Engine& engine) { engine.processor.prepareToPlay (sampleRate, 0); },
+          2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int inputs : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << c.what << ", " << inputs << " input channel(s)");
+
+            Engine engine (inputs, Engine::unprepared);
+            c.setUp (engine);
+
+            auto block = noise (blockSize, c.channels, 23);
+            const juce::AudioBuffer<float> before (block);
+            engine.processor.processBlock (block, engine.midi);
+            expectIdentical (block, before);
+        }
+    }
+}
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+float loudestFrom (const juce::AudioBuffer<float>& buffer, int start)
+{
+    float loudest = 0.0f;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int k = start; k < buffer.getNumSamples(); ++k)
+            loudest = std::max (loudest, std::abs (buffer.getSample (channel, k)));
+
+    return loudest;
+}
+
+// Twenty seconds: long enough for the default patch's echoes to die away.
+constexpr int tailLength = 20 * (int) sampleRate;
+} // namespace
+
+// A non-finite input sample is silence: the run matches one where that sample
+// was zero from the start, so the output is finite at once and dies away.
+TEST (HostBoundary, NonFiniteInputSamplesAreTakenAsSilence)
+{
+    struct Case
+    {
+        const char* what;
+        float value;
+        int from, to; // the poisoned samples, on both channels
+    };
+
+    const Case cases[] = {
+        { "one NaN", notANumber, 100, 101 },
+        { "one infinity", infinity, 100, 101 },
+        { "one minus infinity", -infinity, 2000, 2001 },
+        { "a whole block of NaN", notANumber, 512, 1024 },
+    };
+
+    const auto input = noiseBurst (tailLength, 3000, 25);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto poisoned = input, silenced = input;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int k = c.from; k < c.to; ++k)
+            {
+                poisoned.setSample (channel, k, c.value);
+                silenced.setSample (channel, k, 0.0f);
+            }
+
+        const auto output = Engine().run (poisoned);
+        expectIdentical (output, Engine().run (silenced));
+        EXPECT_LT (loudestFrom (output, tailLength - (int) sampleRate), 1.0e-4f);
+    }
+}
+
+// A host that sets a float parameter to NaN gets that parameter's default,
+// not a poisoned line. The framework's choice parameters turn NaN into their
+// first choice before the engine sees it, and every parameter limits infinity
+// to its range, so those arrive finite.
+TEST (HostBoundary, ANaNParameterValueIsTakenAsItsDefault)
+{
+    struct Case
+    {
+        const juce::String& id;
+        bool firstChoice; // what the framework makes of NaN, else the default
+    };
+
+    const Case cases[] = {
+        { ParameterIds::delay1Feedback, false },
+        { ParameterIds::delay1Tone, false },
+        { ParameterIds::delay1Volume, false },
+        { ParameterIds::delay3Volume, false },
+        { ParameterIds::mix, false },
+        { ParameterIds::delay1Note, true },
+        { ParameterIds::delay4Mode, true },
+    };
+
+    const auto input = noiseBurst (tailLength, 3000, 27);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        Engine reference;
+        if (c.firstChoice)
+            reference.set (c.id, 0.0f);
+
+        Engine engine;
+        engine.processor.parameters.getParameter (c.id)->setValueNotifyingHost (notANumber);
+
+        const auto output = engine.run (input);
+        expectIdentical (output, reference.run (input));
+        EXPECT_LT (loudestFrom (output, tailLength - (int) sampleRate), 1.0e-4f);
+    }
+}
+
+// A saved state whose values read "nan", "inf" or words restores those
+// parameters at their defaults and every other one as saved.
+TEST (HostBoundary, NonFiniteStoredValuesRestoreAsTheDefaults)
+{
+    struct Poison
+    {
+        const juce::String& id;
+        const char* text;
+    };
+
+    const Poison poisons[] = {
+        { ParameterIds::delay1Feedback, "nan" }, { ParameterIds::mix, "inf" },
+        { ParameterIds::delay2Note, "-inf" },    { ParameterIds::delay3Tone, "loud" },
+        { ParameterIds::delay4Volume, "1e999" }, { ParameterIds::delay1Mode, "" },
+    };
+
+    // The patch being restored, and the same patch with the poisoned values at
+    // their defaults, set the way a host would.
+    const auto patch = [] (Engine& engine)
+    {
+        for (int tap = 0; tap < 4; ++tap)
+        {
+            const auto& ids = ParameterIds::taps[tap];
+            engine.set (ids.mode, (float) ((tap + 1) % 3));
+            engine.set (ids.feedback, 0.3f);
+            engine.set (ids.tone, 0.3f);
+            engine.set (ids.volume, 0.8f);
+        }
+
+        engine.set (ParameterIds::delay2Note, 11.0f);
+        engine.set (ParameterIds::mix, 0.6f);
+    };
+
+    Engine source;
+    patch (source);
+    auto xml = source.processor.parameters.copyState().createXml();
+
+    Engine reference;
+    patch (reference);
+
+    for (const auto& poison : poisons)
+    {
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == poison.id)
+                child->setAttribute ("value", poison.text);
+
+        auto* parameter = reference.processor.parameters.getParameter (poison.id);
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    Engine engine;
+    engine.processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (auto* parameter : engine.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        SCOPED_TRACE (id);
+        EXPECT_EQ (engine.get (id), reference.get (id));
+    }
+
+    const auto input = noiseBurst (tailLength, 3000, 31);
+    const auto output = engine.run (input);
+    expectIdentical (output, reference.run (input));
+    EXPECT_LT (loudestFrom (output, tailLength - (int) sampleRate), 1.0e-4f);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <malloc.h>
 #include <vector>
 
 namespace
@@ -182,10 +181,23 @@ TEST (DelayTap, AnImpulseComesOutWhereEachRoutingSendsIt)
     }
 }
 
+// The tap's own delay is in samples whatever the rate; the diffuser's copies
+// are in time, so they move with the rate. One tap, prepared again per rate.
 TEST (DelayTap, StandardAddsFourSignedDiffuserCopiesOfTheEcho)
 {
-    // Seed 10000's diffuser delays at 48 kHz, in samples.
-    const double copies[] = { 775.399, 863.440, 882.914, 934.995 };
+    struct Case
+    {
+        double rate;
+        double copies[4]; // seed 10000's diffuser delays in samples
+    };
+
+    const Case cases[] = {
+        { 48000.0, { 775.399, 863.440, 882.914, 934.995 } },
+        { 44100.0, { 712.398, 793.286, 811.178, 859.027 } },
+        { 96000.0, { 1550.798, 1726.880, 1765.828, 1869.990 } },
+        { 192000.0, { 3101.596, 3453.760, 3531.656, 3739.980 } },
+    };
+
     const double leftSigns[] = { 1, 1, -1, -1 };
     const double rightSigns[] = { 1, -1, 1, -1 };
 
@@ -193,18 +205,24 @@ TEST (DelayTap, StandardAddsFourSignedDiffuserCopiesOfTheEcho)
     const auto d = 1000 + offsetOfSeed;
     const auto copyHeight = 0.5 * 1.25 * 0.7 * 0.9;
 
-    std::vector<Echo> left { { d, 1.0 } }, right { { d, 1.0 } };
+    DelayTap tap;
 
-    for (size_t k = 0; k < 4; ++k)
+    for (const auto& c : cases)
     {
-        left.push_back ({ d + copies[k], leftSigns[k] * copyHeight });
-        right.push_back ({ d + copies[k], rightSigns[k] * copyHeight });
-    }
+        SCOPED_TRACE (c.rate);
+        std::vector<Echo> left { { d, 1.0 } }, right { { d, 1.0 } };
 
-    auto tap = makeTap();
-    const auto output = run (tap, settings, impulse (2100, 1.0f, 1.0f));
-    expectEchoes (output, 0, left);
-    expectEchoes (output, 1, right);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            left.push_back ({ d + c.copies[k], leftSigns[k] * copyHeight });
+            right.push_back ({ d + c.copies[k], rightSigns[k] * copyHeight });
+        }
+
+        tap.prepare ({ c.rate, (juce::uint32) blockSize, 2 }, seed);
+        const auto output = run (tap, settings, impulse (1100 + (int) c.copies[3], 1.0f, 1.0f));
+        expectEchoes (output, 0, left);
+        expectEchoes (output, 1, right);
+    }
 }
 
 TEST (DelayTap, SettingsThatMustRouteTheSameGiveTheSameSamples)
@@ -391,10 +409,9 @@ TEST (DelayTap, APreparedTapHoldsOneChannelPerLine)
     // channels would double that.
     constexpr double lineBytes = 3.0 * (DelayTap::maximumDelaySamples + 1) * sizeof (float);
 
-    const auto before = mallinfo2();
+    const auto before = heapBytesInUse();
     auto tap = makeTap();
-    const auto after = mallinfo2();
-    const auto held = (double) ((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+    const auto held = (double) (heapBytesInUse() - before);
 
     EXPECT_GE (held, lineBytes);
     EXPECT_LT (held, lineBytes * 1.05);

@@ -290,9 +290,8 @@ TEST_F (ProcessorShellTest, PartialDocumentDefaultsTheParametersItDoesNotName)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     VELLOTAPAudioProcessor defaults;
-    auto expected = plainValues (defaults);
-    expected[24] = 0.25f;
-    EXPECT_EQ (plainValues (processor), expected);
+    setPlain (defaults, ParameterIds::mix, 0.25f);
+    EXPECT_EQ (plainValues (processor), plainValues (defaults));
 }
 
 // Truncated and mutated copies of a valid state must never crash. A block that
@@ -327,7 +326,20 @@ TEST_F (ProcessorShellTest, FuzzedStatesNeverCrashAndOnlyValidDocumentsApply)
 
         VELLOTAPAudioProcessor target;
         const auto before = plainValues (target);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        // The framework's reader runs past the end of text that is not UTF-8,
+        // so it is asked only about text that is.
+        std::unique_ptr<juce::XmlElement> xml;
+        if (block.getSize() > 8)
+        {
+            const auto* bytes = static_cast<const char*> (block.getData());
+            const auto stored = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+            const int length = std::min ((int) block.getSize() - 8, stored);
+
+            if (length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, length))
+                xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        }
+
         const bool isParameterDocument = xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
 
         target.setStateInformation (block.getData(), (int) block.getSize());
@@ -349,6 +361,96 @@ TEST_F (ProcessorShellTest, FuzzedStatesNeverCrashAndOnlyValidDocumentsApply)
 
     EXPECT_GT (ignored, 100);
     EXPECT_GT (applied, 10);
+}
+
+namespace
+{
+juce::String nested (const juce::String& inner, int levels)
+{
+    juce::String text = inner;
+
+    for (int level = 0; level < levels; ++level)
+        text = "<Deeper>" + text + "</Deeper>";
+
+    return text;
+}
+} // namespace
+
+// States no version of the plug-in could have written are refused before the
+// framework parses them: one deep enough to exhaust the reader's stack, one
+// far larger than ours, and text that is not UTF-8. States within a wide
+// margin of ours still restore.
+TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
+{
+    setDistinctPatch (processor);
+    const auto before = plainValues (processor);
+
+    const juce::String param = "<PARAM id=\"mix\" value=\"0.25\"/>";
+    const auto withText = [] (const std::string& bytes, bool terminated = true)
+    {
+        juce::MemoryBlock block;
+        const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                         juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size()) };
+        block.append (header, sizeof (header));
+        block.append (bytes.data(), bytes.size());
+        if (terminated)
+            block.append ("", 1);
+        return block;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool restores;
+    };
+
+    const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters>";
+    const std::string close = "</Parameters>";
+    const std::string mixParam = param.toStdString();
+
+    const auto nestedTags = [] (int levels, int surplusEndTags = 0)
+    {
+        std::string text = "<Parameters>";
+        for (int tag = 0; tag < surplusEndTags; ++tag)
+            text += "</a>";
+        for (int level = 0; level < levels; ++level)
+            text += "<a>";
+        return text;
+    };
+
+    const Case cases[] = {
+        { "ten megabytes of nested elements", withText (nestedTags (3500000)), false },
+        { "300 kilobytes nested 100000 deep", withText (nestedTags (100000)), false },
+        { "surplus end tags before the nesting", withText (nestedTags (50000, 50000)), false },
+        { "33 levels", binaryXml ("<Parameters>" + param + nested ({}, 32) + "</Parameters>"), false },
+        { "two megabytes of padding", withText (open + mixParam + std::string (2 << 20, ' ') + close), false },
+        { "a lead byte cut off at the end", withText (open + mixParam + close + "\xf0"), false },
+        // The framework's reader would decode the sequence from beyond the block.
+        { "a lead byte as the block's last", withText (open + mixParam + close + "\xf0", false), false },
+        { "a stray continuation byte", withText (open + "\x80" + mixParam + close), false },
+        { "an overlong encoding", withText (open + "<!-- \xc0\xaf -->" + mixParam + close), false },
+        { "an encoded surrogate", withText (open + "<!-- \xed\xa0\x80 -->" + mixParam + close), false },
+        // Within the margin: restored.
+        { "32 levels", binaryXml ("<Parameters>" + param + nested ({}, 31) + "</Parameters>"), true },
+        { "100 kilobytes of padding", withText (open + mixParam + std::string (100000, ' ') + close), true },
+        { "UTF-8 text in a comment",
+          withText (open + "<!-- d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5 -->" + mixParam + close), true },
+        { "a quoted \">\" and \"/>\"", withText (open + "<PARAM id=\"mix\" note=\"a>b/>\" value=\"0.25\"/>" + close),
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setDistinctPatch (processor);
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        if (c.restores)
+            EXPECT_EQ (processor.parameters.getRawParameterValue (ParameterIds::mix)->load(), 0.25f);
+        else
+            EXPECT_EQ (plainValues (processor), before);
+    }
 }
 
 namespace

@@ -83,7 +83,7 @@ TEST (StereoDiffuser, EachSeedPlacesFourSignedCopiesAtItsOwnDelays)
 
     // One diffuser, prepared again for every seed and rate: nothing of an earlier
     // preparation may linger.
-    for (auto rate : { 44100.0, 48000.0 })
+    for (auto rate : { 44100.0, 48000.0, 96000.0, 192000.0, 44100.0 })
     {
         for (size_t s = 0; s < std::size (seeds); ++s)
         {
@@ -110,9 +110,12 @@ TEST (StereoDiffuser, TheFirstSeedsDelaysInSamples)
         double delays[4];
     };
 
+    // Twice and four times the 48 kHz delays at 96 and 192 kHz.
     const Case cases[] = {
         { 48000.0, { 775.399, 863.440, 882.914, 934.995 } },
         { 44100.0, { 712.398, 793.286, 811.178, 859.027 } },
+        { 96000.0, { 1550.798, 1726.880, 1765.828, 1869.990 } },
+        { 192000.0, { 3101.596, 3453.760, 3531.656, 3739.980 } },
     };
 
     for (const auto& c : cases)
@@ -120,11 +123,11 @@ TEST (StereoDiffuser, TheFirstSeedsDelaysInSamples)
         SCOPED_TRACE (c.rate);
         StereoDiffuser diffuser;
         diffuser.prepare (c.rate, seeds[0]);
-        const auto copies = impulseCopies (diffuser, 1200);
+        const auto copies = impulseCopies (diffuser, (int) (c.rate * 0.025));
         ASSERT_EQ (copies.size(), 4u);
 
         for (size_t k = 0; k < 4; ++k)
-            EXPECT_NEAR (copies[k].position, c.delays[k], 0.001) << "copy " << k;
+            EXPECT_NEAR (copies[k].position, c.delays[k], 0.001 * c.rate / 48000.0) << "copy " << k;
     }
 }
 

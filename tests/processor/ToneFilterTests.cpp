@@ -201,3 +201,67 @@ TEST (ToneFilter, RenewsWithoutAllocatingWhileTheToneIsAutomated)
     EXPECT_EQ (counter.locks(), 0u);
 }
 } // namespace
+
+namespace
+{
+// The filter's gain in dB for a sine at the given frequency, from the RMS of
+// both once the filter has settled.
+double gainAtDb (ToneFilter& filter, double sampleRate, double frequency)
+{
+    const int length = (int) sampleRate;
+    juce::AudioBuffer<float> signal (2, length);
+
+    for (int n = 0; n < length; ++n)
+    {
+        const auto sample = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * n / sampleRate);
+        signal.setSample (0, n, sample);
+        signal.setSample (1, n, sample);
+    }
+
+    const auto input = signal;
+
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
+        filter.process (block);
+    }
+
+    const int settled = length / 2;
+    const auto rmsOut = signal.getRMSLevel (0, settled, length - settled);
+    const auto rmsIn = input.getRMSLevel (0, settled, length - settled);
+    return juce::Decibels::gainToDecibels ((double) rmsOut / (double) rmsIn);
+}
+} // namespace
+
+// The shelves sit at 250 Hz and 8 kHz at every rate: a shelf passes half its
+// gain in dB at its corner, all of it far below (low shelf) or near the top
+// (high shelf). One filter, prepared again for each rate; the other shelf
+// moves each figure by less than the tolerance, a corner at the wrong rate
+// by decibels.
+TEST (ToneFilter, ShelvesSitAtTheirCornersAtEverySampleRate)
+{
+    struct Case
+    {
+        float tone;
+        double frequency;
+        double gainDb;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 250.0, 4.0 },  { 0.0f, 8000.0, -5.0 }, { 1.0f, 250.0, -4.0 }, { 1.0f, 8000.0, 5.0 },
+        { 0.25f, 250.0, 2.0 }, { 0.0f, 20.0, 8.0 },    { 1.0f, 20.0, -8.0 },  { 0.5f, 8000.0, 0.0 },
+    };
+
+    ToneFilter filter;
+
+    for (auto rate : { 44100.0, 48000.0, 96000.0, 192000.0, 48000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, tone " << c.tone << " at " << c.frequency << " Hz");
+            filter.setTone (c.tone);
+            filter.prepare ({ rate, 512, 2 });
+            EXPECT_NEAR (gainAtDb (filter, rate, c.frequency), c.gainDb, 0.05);
+        }
+    }
+}

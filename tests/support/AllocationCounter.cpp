@@ -32,6 +32,37 @@ Function nextSymbol (const char* name)
 }
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+
+// The sanitizers bring an allocator of their own, which a second definition of
+// malloc would bypass; they report every allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
+                                                          void (*onFree) (const volatile void*));
+
+namespace
+{
+void onSanitizerMalloc (const volatile void*, size_t)
+{
+    noteAllocation();
+}
+
+void onSanitizerFree (const volatile void*)
+{
+}
+
+[[maybe_unused]] const int hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
+} // namespace
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+
+std::size_t heapBytesInUse()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+
+#else
+
 extern "C"
 {
     void* malloc (size_t size)
@@ -70,7 +101,20 @@ extern "C"
         *result = __libc_memalign (alignment, size);
         return *result != nullptr ? 0 : 12; // ENOMEM
     }
+}
 
+std::size_t heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+#endif
+
+// Found with RTLD_NEXT, these reach a sanitizer's own interceptors when there
+// is one, so its view of the locks stays whole.
+extern "C"
+{
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         static const auto real = nextSymbol<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");

@@ -23,3 +23,7 @@ public:
 private:
     std::size_t allocationsAtStart, locksAtStart, waitsAtStart;
 };
+
+// Bytes of heap currently handed out, from whichever allocator the process
+// runs on (the C library's, or a sanitizer's).
+std::size_t heapBytesInUse();

@@ -14,14 +14,44 @@ inline constexpr int blockSize = 512;
 
 inline constexpr int noteChoices = 19, modeChoices = 3;
 
-inline juce::String noteName (int tap)
+inline juce::String noteId (int tap)
 {
-    return "Delay " + juce::String (tap + 1) + " Note";
+    return "delay" + juce::String (tap + 1) + "_note";
 }
 
-inline juce::String modeName (int tap)
+inline juce::String modeId (int tap)
 {
-    return "Delay " + juce::String (tap + 1) + " Mode";
+    return "delay" + juce::String (tap + 1) + "_mode";
+}
+
+// How a format names a plug-in parameter to its host. The VST3 wrapper sends a
+// number made from the id text (the top bit cleared), which hosts store in
+// their projects and automation, so it must never change; the LV2 bundle names
+// it by a property address that ends in the id.
+inline bool hasId (Format format, const juce::AudioProcessorParameter& parameter, const juce::String& id)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+
+    if (hosted == nullptr)
+        return false;
+
+    if (format == Format::vst3)
+        return hosted->getParameterID() == juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+
+    return hosted->getParameterID().endsWith (":" + id);
+}
+
+// Hosts order parameters their own way (the framework's LV2 host sorts them),
+// so the tests find them by the id the format gives them.
+inline juce::AudioProcessorParameter& withId (juce::AudioPluginInstance& plugin, Format format, const juce::String& id)
+{
+    for (auto* p : plugin.getParameters())
+        if (hasId (format, *p, id))
+            return *p;
+
+    ADD_FAILURE() << "no parameter with the id " << id;
+    static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
+    return missing;
 }
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
@@ -40,19 +70,6 @@ protected:
         instance->prepareToPlay (sampleRate, blockSize);
     }
 
-    // Hosts order parameters their own way (the framework's LV2 host sorts them),
-    // so the tests find them by name.
-    static juce::AudioProcessorParameter& named (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == name)
-                return *p;
-
-        ADD_FAILURE() << "no parameter named " << name;
-        static juce::AudioParameterFloat missing { juce::ParameterID { "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f };
-        return missing;
-    }
-
     // An LV2 plug-in reports parameter changes to its host from its run call, so
     // a restored state shows only once a few blocks have been processed.
     static void settle (juce::AudioPluginInstance& plugin)
@@ -68,11 +85,11 @@ protected:
         }
     }
 
-    juce::AudioProcessorParameter& parameter (const juce::String& name) { return named (*instance, name); }
+    juce::AudioProcessorParameter& parameter (const juce::String& id) { return withId (*instance, GetParam(), id); }
 
-    void setChoice (const juce::String& name, int choice, int choices)
+    void setChoice (const juce::String& id, int choice, int choices)
     {
-        parameter (name).setValueNotifyingHost ((float) choice / (float) (choices - 1));
+        parameter (id).setValueNotifyingHost ((float) choice / (float) (choices - 1));
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;

@@ -4,20 +4,23 @@ using namespace HostedTest;
 
 namespace
 {
-// The delay of a note in whole samples at a tempo, and the fixed fraction each
-// tap adds to its lines, which moves its first echo onto the next sample or not.
-int delayInSamples (double beats, double bpm)
-{
-    return (int) (beats * (60000.0 / bpm) * sampleRate / 1000.0);
-}
-
+// Each tap adds a fixed fraction of a sample to its lines (1.79, 1.21, 0.63 and
+// 0.05 for taps 1 to 4), which moves its first echo onto the next sample or not.
 constexpr int fractionCarry[4] = { 1, 1, 0, 0 };
-constexpr double defaultBeats[4] = { 0.25, 0.5, 1.0, 2.0 };
 
 int firstAudibleSample (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
 {
     for (int i = 0; i < a.getNumSamples(); ++i)
         if (std::abs (a.getSample (channel, i) - b.getSample (channel, i)) > 1.0e-6f)
+            return i;
+
+    return -1;
+}
+
+int firstAudibleSample (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (std::abs (buffer.getSample (channel, i)) > 1.0e-6f)
             return i;
 
     return -1;
@@ -31,6 +34,32 @@ float energy (const juce::AudioBuffer<float>& buffer, int channel, int centre, i
         sum += buffer.getSample (channel, i) * buffer.getSample (channel, i);
     return sum;
 }
+
+std::unique_ptr<juce::AudioPluginInstance> loadAt (Format format, double rate)
+{
+    juce::String error;
+    auto plugin = PluginHost::load (format, rate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// As a host does it: the instance takes the rate from prepareToPlay. (Setting
+// the rate first would make the framework's VST3 host take the call for one
+// that changes nothing, and skip it.)
+void prepareAt (juce::AudioPluginInstance& plugin, double rate)
+{
+    plugin.prepareToPlay (rate, blockSize);
+}
+
+// Every tap but one off; the one left on the given note choice, without feedback.
+void soloTap (juce::AudioPluginInstance& plugin, Format format, int tap, int note)
+{
+    for (int other = 0; other < 4; ++other)
+        withId (plugin, format, noteId (other))
+            .setValueNotifyingHost (other == tap ? (float) note / (float) (noteChoices - 1) : 0.0f);
+
+    withId (plugin, format, "delay" + juce::String (tap + 1) + "_feedback").setValueNotifyingHost (0.0f);
+}
 } // namespace
 
 TEST_P (HostedPlugin, EchoesLandOnTheNoteGridAtTheHostTempo)
@@ -39,33 +68,102 @@ TEST_P (HostedPlugin, EchoesLandOnTheNoteGridAtTheHostTempo)
     // always reach the plug-in, and echoes left in the lines would leak across.
     const auto render = [this] (double bpm, int length, int silencedTap)
     {
-        juce::String error;
-        auto plugin = PluginHost::load (GetParam(), sampleRate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
+        auto plugin = loadAt (GetParam(), sampleRate);
 
         if (silencedTap >= 0)
-            named (*plugin, noteName (silencedTap)).setValueNotifyingHost (0.0f);
+            withId (*plugin, GetParam(), noteId (silencedTap)).setValueNotifyingHost (0.0f);
 
-        plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        plugin->prepareToPlay (sampleRate, blockSize);
+        prepareAt (*plugin, sampleRate);
         return PluginHost::renderImpulse (*plugin, bpm, length, blockSize);
     };
 
-    for (const double bpm : { 90.0, 140.0 })
+    struct Case
     {
-        SCOPED_TRACE (bpm);
-        const int length = delayInSamples (defaultBeats[3], bpm) + 2 * blockSize;
-        const auto all = render (bpm, length, -1);
+        double bpm;
+        int delays[4]; // the default notes 1/16, 1/8, 1/4, 1/2 in whole samples at 48 kHz
+    };
+
+    const Case cases[] = {
+        { 90.0, { 8000, 16000, 32000, 64000 } },
+        { 140.0, { 5142, 10285, 20571, 41142 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bpm);
+        const int length = c.delays[3] + 2 * blockSize;
+        const auto all = render (c.bpm, length, -1);
 
         // Each tap's share of the output is what disappears when its note is off.
         for (int tap = 0; tap < 4; ++tap)
         {
             SCOPED_TRACE (tap + 1);
-            const auto without = render (bpm, length, tap);
-            const int expected = delayInSamples (defaultBeats[tap], bpm) + fractionCarry[tap];
+            const auto without = render (c.bpm, length, tap);
+            const int expected = c.delays[tap] + fractionCarry[tap];
             EXPECT_EQ (firstAudibleSample (all, without, 0), expected);
             EXPECT_EQ (firstAudibleSample (all, without, 1), expected);
         }
+    }
+}
+
+// A note lasts the same time at every sample rate, so its delay in samples
+// follows the host's rate, up to the 288000 samples a tap holds.
+TEST_P (HostedPlugin, EchoesFollowTheHostSampleRate)
+{
+    struct Case
+    {
+        double rate;
+        int quarterNote; // tap 1, "1/4" at 120 BPM
+        int wholeBar; // tap 4, "1" at 120 BPM
+    };
+
+    const Case cases[] = {
+        { 44100.0, 22050, 88200 },
+        { 48000.0, 24000, 96000 },
+        { 96000.0, 48000, 192000 },
+        { 192000.0, 96000, 288000 }, // two seconds would be 384000
+    };
+
+    constexpr int quarter = 7, bar = 1;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+
+        auto plugin = loadAt (GetParam(), c.rate);
+        soloTap (*plugin, GetParam(), 0, quarter);
+        prepareAt (*plugin, c.rate);
+        auto output = PluginHost::renderImpulse (*plugin, 120.0, c.quarterNote + blockSize, blockSize);
+        EXPECT_EQ (firstAudibleSample (output, 0), c.quarterNote + fractionCarry[0]);
+
+        plugin = loadAt (GetParam(), c.rate);
+        soloTap (*plugin, GetParam(), 3, bar);
+        prepareAt (*plugin, c.rate);
+        output = PluginHost::renderImpulse (*plugin, 120.0, c.wholeBar + blockSize, blockSize);
+        EXPECT_EQ (firstAudibleSample (output, 0), c.wholeBar + fractionCarry[3]);
+    }
+}
+
+// A host that moves the same instance to another rate prepares it again; the
+// echoes must move with it.
+TEST_P (HostedPlugin, PreparingAgainAtANewRateMovesTheEchoes)
+{
+    struct Step
+    {
+        double rate;
+        int quarterNote;
+    };
+
+    const Step steps[] = { { 48000.0, 24000 }, { 96000.0, 48000 }, { 44100.0, 22050 }, { 192000.0, 96000 } };
+
+    soloTap (*instance, GetParam(), 0, 7);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.rate);
+        prepareAt (*instance, step.rate);
+        const auto output = PluginHost::renderImpulse (*instance, 120.0, step.quarterNote + blockSize, blockSize);
+        EXPECT_EQ (firstAudibleSample (output, 0), step.quarterNote + fractionCarry[0]);
     }
 }
 
@@ -73,14 +171,14 @@ TEST_P (HostedPlugin, PingPongEchoesAlternateSides)
 {
     // Tap 1 alone, on an eighth-note triplet, bouncing.
     for (int tap = 1; tap < 4; ++tap)
-        setChoice (noteName (tap), 0, noteChoices);
-    setChoice (noteName (0), 11, noteChoices);
-    setChoice (modeName (0), 1, modeChoices);
+        setChoice (noteId (tap), 0, noteChoices);
+    setChoice (noteId (0), 11, noteChoices);
+    setChoice (modeId (0), 1, modeChoices);
     prepare();
 
-    constexpr double bpm = 90.0;
-    const double period = delayInSamples (1.0 / 3.0, bpm) + 1.7916267;
-    const auto output = PluginHost::renderImpulse (*instance, bpm, (int) (period * 5.0) + blockSize, blockSize);
+    // An eighth-note triplet at 90 BPM is 10666 samples, plus tap 1's fraction.
+    const double period = 10666.0 + 1.7916267;
+    const auto output = PluginHost::renderImpulse (*instance, 90.0, (int) (period * 5.0) + blockSize, blockSize);
 
     for (int echo = 1; echo <= 4; ++echo)
     {
@@ -89,5 +187,66 @@ TEST_P (HostedPlugin, PingPongEchoesAlternateSides)
         const int loud = echo % 2 == 1 ? 0 : 1;
         EXPECT_GT (energy (output, loud, at, 3), 1.0e-4f);
         EXPECT_LT (energy (output, 1 - loud, at, 3), 1.0e-9f);
+    }
+}
+
+// A host that offers the choices as a menu sets the value it has for an entry
+// (for LV2, the entry's value in the bundle's description). Every entry must
+// select its own choice: its name reads back, and the plug-in plays it.
+TEST_P (HostedPlugin, EveryMenuEntrySelectsItsOwnChoice)
+{
+    struct Note
+    {
+        const char* name;
+        int delay; // in whole samples at 120 BPM and 48 kHz; 0 for no echo
+    };
+
+    const Note notes[] = {
+        { "off", 0 },      { "1", 96000 },    { "1T", 64000 },   { "1D", 144000 },  { "1/2", 48000 },
+        { "1/2T", 32000 }, { "1/2D", 72000 }, { "1/4", 24000 },  { "1/4T", 16000 }, { "1/4D", 36000 },
+        { "1/8", 12000 },  { "1/8T", 8000 },  { "1/8D", 18000 }, { "1/16", 6000 },  { "1/16T", 4000 },
+        { "1/16D", 9000 }, { "1/32", 3000 },  { "1/32T", 2000 }, { "1/32D", 4500 },
+    };
+
+    for (const auto& note : notes)
+    {
+        SCOPED_TRACE (note.name);
+        auto plugin = loadAt (GetParam(), sampleRate);
+        soloTap (*plugin, GetParam(), 0, 0);
+
+        auto& p = withId (*plugin, GetParam(), noteId (0));
+        p.setValueNotifyingHost (p.getValueForText (note.name));
+        EXPECT_EQ (p.getText (p.getValue(), 100), juce::String (note.name));
+
+        prepareAt (*plugin, sampleRate);
+        const auto output = PluginHost::renderImpulse (*plugin, 120.0, juce::jmax (note.delay, 6000) + 4, blockSize);
+        EXPECT_EQ (firstAudibleSample (output, 0), note.delay == 0 ? -1 : note.delay + fractionCarry[0]);
+    }
+
+    // Tap 1 starts on the left: standard echoes on both sides at once, ping-pong
+    // crosses to the right one delay later (two interpolations spread it from
+    // 12002 on), offset reaches the right a third of a delay later.
+    struct Mode
+    {
+        const char* name;
+        int rightEcho;
+    };
+
+    const Mode modes[] = { { "Standard", 6001 }, { "Ping-Pong", 12002 }, { "Offset", 8001 } };
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        auto plugin = loadAt (GetParam(), sampleRate);
+        soloTap (*plugin, GetParam(), 0, 13);
+
+        auto& p = withId (*plugin, GetParam(), modeId (0));
+        p.setValueNotifyingHost (p.getValueForText (mode.name));
+        EXPECT_EQ (p.getText (p.getValue(), 100), juce::String (mode.name));
+
+        prepareAt (*plugin, sampleRate);
+        const auto output = PluginHost::renderImpulse (*plugin, 120.0, 13000, blockSize);
+        EXPECT_EQ (firstAudibleSample (output, 0), 6001);
+        EXPECT_EQ (firstAudibleSample (output, 1), mode.rightEcho);
     }
 }

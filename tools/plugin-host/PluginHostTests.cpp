@@ -78,7 +78,7 @@ TEST_P (HostedPlugin, ListsTheParametersWithTheirDefaults)
             EXPECT_EQ (parameters[index]->getName (100), expected.name);
         }
 
-        auto& p = parameter (expected.name);
+        auto& p = parameter (expected.id);
         EXPECT_NEAR (p.getDefaultValue(), expected.defaultNormalised, 1.0e-6f);
         EXPECT_NEAR (p.getValue(), expected.defaultNormalised, 1.0e-6f);
 
@@ -102,7 +102,7 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
 {
     for (int index = 0; index < 26; ++index)
     {
-        auto& p = parameter (hostOrder[index].name);
+        auto& p = parameter (hostOrder[index].id);
         const int steps = p.getNumSteps();
         // A value on each parameter's own grid, away from its default.
         const float target = steps == 2 ? 1.0f - p.getDefaultValue()
@@ -124,7 +124,7 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
     std::vector<float> expected;
     for (const auto& e : hostOrder)
     {
-        expected.push_back (parameter (e.name).getValue());
+        expected.push_back (parameter (e.id).getValue());
         EXPECT_NE (expected.back(), e.defaultNormalised) << e.name;
     }
 
@@ -146,7 +146,8 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
         for (int index = 0; index < 26; ++index)
         {
             SCOPED_TRACE (hostOrder[index].name);
-            EXPECT_NEAR (named (*fresh, hostOrder[index].name).getValue(), expected[(size_t) index], 1.0e-4f);
+            EXPECT_NEAR (withId (*fresh, GetParam(), hostOrder[index].id).getValue(), expected[(size_t) index],
+                         1.0e-4f);
         }
     }
 }
@@ -162,23 +163,31 @@ TEST (HostedVst3, ShowsTheValueTextsOfWhatTheHostSets)
 
     struct Case
     {
-        int index;
+        const char* id;
         float normalised;
         const char* text;
     };
 
     const Case cases[] = {
-        { 0, 0.0f, "Off" },    { 1, 0.0f, "off" },         { 1, 11.0f / 18.0f, "1/8T" }, { 2, 0.5f, "Ping-Pong" },
-        { 2, 1.0f, "Offset" }, { 3, 0.6f / 0.95f, "59%" }, { 4, 0.0f, "Dark 100%" },     { 4, 0.6f, "Bright 19%" },
-        { 24, 0.99f, "98%" },  { 25, 0.0f, "40 BPM" },     { 25, 1.0f, "240 BPM" },
+        { "delay1_enabled", 0.0f, "Off" },
+        { "delay1_note", 0.0f, "off" },
+        { "delay1_note", 11.0f / 18.0f, "1/8T" },
+        { "delay1_mode", 0.5f, "Ping-Pong" },
+        { "delay1_mode", 1.0f, "Offset" },
+        { "delay1_feedback", 0.6f / 0.95f, "59%" },
+        { "delay1_tone", 0.0f, "Dark 100%" },
+        { "delay1_tone", 0.6f, "Bright 19%" },
+        { "mix", 0.99f, "98%" },
+        { "tempo_override_bpm", 0.0f, "40 BPM" },
+        { "tempo_override_bpm", 1.0f, "240 BPM" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        auto* p = instance->getParameters()[c.index];
-        p->setValueNotifyingHost (c.normalised);
-        EXPECT_EQ (p->getCurrentValueAsText(), juce::String (c.text));
+        auto& p = withId (*instance, Format::vst3, c.id);
+        p.setValueNotifyingHost (c.normalised);
+        EXPECT_EQ (p.getCurrentValueAsText(), juce::String (c.text));
     }
 }
 

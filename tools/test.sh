@@ -17,7 +17,7 @@ ctest --preset release
 # must run them without tripping one.
 cmake --preset debug
 cmake --build --preset debug --target VellotapUnitTests
-ctest --preset debug --exclude-regex '^PluginHost'
+ctest --preset debug --exclude-regex '^(PluginHost|EditorPictures)\.'
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # threading cases under ThreadSanitizer. Only the test executables are built

@@ -1,0 +1,364 @@
+#include "GlowOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float twoPi = 6.2831855f;
+constexpr float visibleLevel = 0.001f;
+
+// withAlpha (float) asserts outside 0..1 in debug builds; its result is the
+// clamped value's nearest 8-bit alpha either way.
+juce::Colour withLevel (juce::Colour colour, float alpha)
+{
+    return colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+}
+} // namespace
+
+GlowOverlay::GlowOverlay (const GlowSettings& settingsToUse) : settings (settingsToUse)
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+
+    if (settings.frameRate > 0)
+        startTimerHz (settings.frameRate);
+}
+
+GlowOverlay::~GlowOverlay()
+{
+    stopTimer();
+    glowImage = {};
+    maskImage = {};
+}
+
+void GlowOverlay::setMaskImage (const juce::Image& mask)
+{
+    maskImage = mask;
+    fieldValid = false;
+}
+
+void GlowOverlay::setGlowPosition (float x, float y)
+{
+    const auto clampUnit = [] (float v) { return v < 0.0f ? 0.0f : std::min (v, 1.0f); };
+    x = clampUnit (x);
+    y = clampUnit (y);
+
+    if (std::abs (x - glowX) > 0.01f || std::abs (y - glowY) > 0.01f)
+    {
+        glowX = x;
+        glowY = y;
+    }
+}
+
+void GlowOverlay::setBreathing (bool shouldBreathe)
+{
+    breathing = shouldBreathe;
+}
+
+void GlowOverlay::triggerFlash()
+{
+    flashActive = true;
+    flashPhase = 0.0f;
+}
+
+void GlowOverlay::resized()
+{
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        fieldValid = false;
+        renderedFrameValid = false;
+    }
+}
+
+void GlowOverlay::timerCallback()
+{
+    if (flashActive)
+    {
+        flashPhase += settings.flashStep;
+
+        if (flashPhase >= pi)
+        {
+            flashActive = false;
+            flashPhase = 0.0f;
+        }
+    }
+
+    if (breathing)
+    {
+        breathPhase += settings.breathStep;
+
+        if (breathPhase >= twoPi)
+            breathPhase -= twoPi;
+    }
+
+    float target = 0.0f;
+
+    if (flashActive)
+        target = std::sin (flashPhase) * settings.peakLevel;
+    else if (breathing)
+        target = (std::sin (breathPhase) + 1.0f) * 0.5f * (settings.peakLevel - settings.minLevel) + settings.minLevel;
+
+    currentBaseLevel = (settings.baseLevel - currentBaseLevel) * settings.attack + currentBaseLevel;
+
+    const auto k = modulationLevel > target ? settings.release : settings.attack;
+    modulationLevel = (target - modulationLevel) * k + modulationLevel;
+
+    repaint();
+}
+
+void GlowOverlay::paint (juce::Graphics& g)
+{
+    if ((modulationLevel < visibleLevel && currentBaseLevel < visibleLevel) || ! glowImage.isValid())
+        return;
+
+    updateMaskField();
+    auto gradients = makeGradients();
+
+    if (! renderedFrameValid || ! (gradients == renderedGradients))
+    {
+        renderGradients (gradients);
+        applyMask();
+        renderedGradients = std::move (gradients);
+        renderedFrameValid = true;
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (glowImage, 0, 0);
+}
+
+GlowOverlay::Gradients GlowOverlay::makeGradients() const
+{
+    const auto w = (float) glowImage.getWidth();
+    const auto h = (float) glowImage.getHeight();
+    const auto M = std::max (w, h);
+    Gradients gradients;
+
+    if (const auto m = modulationLevel; m > visibleLevel)
+    {
+        const juce::Point<float> centre (0.5f * w, 0.5f * h);
+        auto& central =
+            gradients.central.emplace (withLevel (settings.baseColour, m), centre,
+                                       withLevel (settings.baseColour, 0.0f), centre.translated (0.9f * M, 0.0f), true);
+        central.addColour (0.1, withLevel (settings.innerColour, 0.9f * m));
+        central.addColour (0.4, withLevel (settings.midColour, 0.5f * m));
+        central.addColour (0.7, withLevel (settings.baseColour, 0.1f * m));
+    }
+
+    if (const auto b = currentBaseLevel; b > visibleLevel)
+    {
+        const juce::Point<float> centre (w * glowX, h * glowY);
+        auto& pointer = gradients.pointer.emplace (withLevel (settings.baseColour, b), centre,
+                                                   withLevel (settings.baseColour, 0.0f),
+                                                   centre.translated (settings.radiusFactor * M, 0.0f), true);
+        pointer.addColour (0.15, withLevel (settings.innerColour, 0.8f * b));
+        pointer.addColour (0.5, withLevel (settings.midColour, 0.3f * b));
+        pointer.addColour (0.8, withLevel (settings.baseColour, 0.05f * b));
+    }
+
+    return gradients;
+}
+
+void GlowOverlay::renderGradients (const Gradients& gradients)
+{
+    const auto whole = glowImage.getBounds();
+
+    {
+        const juce::Image::BitmapData pixels (glowImage, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < pixels.height; ++y)
+            std::fill_n (reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y)), pixels.width, 0u);
+    }
+
+    juce::Graphics g (glowImage);
+
+    // Whatever lands under the shape is cleared by the mask pass, so neither
+    // gradient is drawn there. The clip is made of whole pixels, and a
+    // gradient's colour at a pixel depends only on where the pixel is, so the
+    // pixels outside the shape come out as they would unclipped. Integer
+    // rectangles keep the fills on the rectangle-list path; a float rectangle
+    // would turn the clip into an edge table on every fill.
+    g.reduceClipRegion (drawableArea);
+
+    if (gradients.central)
+    {
+        g.setGradientFill (*gradients.central);
+        g.fillRect (whole);
+    }
+
+    if (gradients.pointer)
+    {
+        g.setGradientFill (*gradients.pointer);
+
+        // Beyond its radius the gradient is fully transparent, which leaves
+        // the pixels below unchanged: only the square around the disc is
+        // filled. The margin covers pixels that sit on the rim.
+        const auto centre = gradients.pointer->point1;
+        const auto reach = centre.getDistanceFrom (gradients.pointer->point2) + 2.0f;
+        const auto disc = juce::Rectangle<float>::leftTopRightBottom (centre.x - reach, centre.y - reach,
+                                                                      centre.x + reach, centre.y + reach)
+                              .getSmallestIntegerContainer();
+        g.fillRect (disc.getIntersection (whole));
+    }
+}
+
+void GlowOverlay::applyMask()
+{
+    if (! maskImage.isValid() || ! glowImage.isValid())
+        return;
+
+    // The cut-out needs nothing here: the gradients were never drawn under
+    // the shape, and the image was cleared to transparent black before them.
+    const juce::Image::BitmapData pixels (glowImage, juce::Image::BitmapData::readWrite);
+
+    for (const auto& fade : fadePixels)
+    {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (fade.x, fade.y));
+        const auto alpha = (int) pixel->getAlpha();
+
+        if (alpha == 0)
+            continue;
+
+        // The round trip through a straight-alpha colour rounds the colour
+        // channels too, also where the alpha is kept whole.
+        const juce::Colour colour (pixel->getUnpremultiplied());
+        pixel->set (colour.withAlpha ((juce::uint8) (int) (fade.share * (float) alpha)).getPixelARGB());
+    }
+}
+
+void GlowOverlay::updateMaskField()
+{
+    const auto w = glowImage.getWidth();
+    const auto h = glowImage.getHeight();
+
+    if (fieldValid && fieldMask == maskImage && fieldWidth == w && fieldHeight == h)
+        return;
+
+    renderedFrameValid = false;
+    fieldMask = maskImage;
+    fieldWidth = w;
+    fieldHeight = h;
+    fieldValid = true;
+    drawableArea = juce::RectangleList<int> (juce::Rectangle<int> (w, h));
+    fadePixels.clear();
+
+    if (! maskImage.isValid())
+        return;
+
+    const auto ox = (int) settings.maskOffsetX;
+    const auto oy = (int) settings.maskOffsetY;
+    const auto R = settings.falloffRadius;
+    const auto mw = maskImage.getWidth();
+    const auto mh = maskImage.getHeight();
+
+    std::vector<bool> shape ((size_t) mw * (size_t) mh);
+
+    {
+        const juce::Image::BitmapData maskPixels (maskImage, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < mh; ++y)
+            for (int x = 0; x < mw; ++x)
+                shape[(size_t) (y * mw + x)] = maskPixels.getPixelColour (x, y).getAlpha() > 0;
+    }
+
+    const auto inShape = [&] (int x, int y)
+    { return x >= 0 && y >= 0 && x < mw && y < mh && shape[(size_t) (y * mw + x)]; };
+
+    // The drawable area is the overlay less the glow pixels under the shape:
+    // per row the runs between them, with equal runs of neighbouring rows
+    // joined into one rectangle. The runs never overlap, so they go into the
+    // list as they are, without its costly merging.
+    std::vector<juce::Rectangle<int>> open, next;
+
+    const auto flush = [&] (std::vector<juce::Rectangle<int>>& rects)
+    {
+        for (const auto& r : rects)
+            drawableArea.addWithoutMerging (r);
+    };
+
+    drawableArea.clear();
+
+    for (int y = 0; y < h; ++y)
+    {
+        next.clear();
+
+        const auto addRun = [&] (int start, int end)
+        {
+            if (end <= start)
+                return;
+
+            for (auto it = open.begin(); it != open.end(); ++it)
+            {
+                if (it->getX() == start && it->getRight() == end)
+                {
+                    next.push_back (it->withHeight (it->getHeight() + 1));
+                    open.erase (it);
+                    return;
+                }
+            }
+
+            next.push_back ({ start, y, end - start, 1 });
+        };
+
+        int runStart = 0;
+
+        if (y >= oy && y < oy + mh)
+        {
+            for (int x = std::max (0, ox); x < std::min (w, ox + mw); ++x)
+            {
+                if (inShape (x - ox, y - oy))
+                {
+                    addRun (runStart, x);
+                    runStart = x + 1;
+                }
+            }
+        }
+
+        addRun (runStart, w);
+        flush (open);
+        std::swap (open, next);
+    }
+
+    flush (open);
+
+    // Distances that can make a difference (up to R), nearest first, so the
+    // search around a pixel stops at the first shape pixel it meets.
+    struct Offset
+    {
+        int dx, dy;
+        float distance;
+    };
+
+    std::vector<Offset> offsets;
+
+    for (int dy = -R; dy <= R; ++dy)
+        for (int dx = -R; dx <= R; ++dx)
+            if (const auto d = std::sqrt ((float) (dx * dx + dy * dy)); d <= (float) R)
+                offsets.push_back ({ dx, dy, d });
+
+    std::stable_sort (offsets.begin(), offsets.end(),
+                      [] (const Offset& a, const Offset& b) { return a.distance < b.distance; });
+
+    for (int gy = std::max (0, oy - R); gy < std::min (h, oy + mh + R); ++gy)
+    {
+        for (int gx = std::max (0, ox - R); gx < std::min (w, ox + mw + R); ++gx)
+        {
+            const auto mx = gx - ox;
+            const auto my = gy - oy;
+
+            if (inShape (mx, my))
+                continue;
+
+            for (const auto& offset : offsets)
+            {
+                if (inShape (mx + offset.dx, my + offset.dy))
+                {
+                    fadePixels.push_back ({ gx, gy, offset.distance / (float) R });
+                    break;
+                }
+            }
+        }
+    }
+}

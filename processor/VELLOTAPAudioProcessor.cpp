@@ -1,5 +1,6 @@
 #include "processor/VELLOTAPAudioProcessor.h"
 
+#include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 
 #include "BuildSettings.h"
@@ -216,8 +217,7 @@ bool VELLOTAPAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* VELLOTAPAudioProcessor::createEditor()
 {
-    // The host's generic view serves until the skinned editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VELLOTAPAudioProcessorEditor (*this);
 }
 
 bool VELLOTAPAudioProcessor::hasEditor() const

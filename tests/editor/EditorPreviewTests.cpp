@@ -1,5 +1,6 @@
+#include "editor/EditorFonts.h"
+#include "editor/EditorLayout.h"
 #include "editor/ImageResources.h"
-#include "tools/artwork/ArtworkLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-using namespace ArtworkLayout;
+using namespace EditorLayout;
 
 struct EditorImages
 {
@@ -197,6 +198,9 @@ float brightness (juce::Colour c)
 class EditorPreview : public ::testing::Test
 {
 protected:
+    // The text in the compiled-in faces the editor draws with, not in
+    // whichever fonts this machine has.
+    std::shared_ptr<EditorFonts> fonts = EditorFonts::retain();
     EditorImages images;
 
     juce::Image backgroundAtWindowSize() const

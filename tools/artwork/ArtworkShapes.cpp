@@ -6,7 +6,7 @@
 
 namespace ArtworkShapes
 {
-using namespace ArtworkLayout;
+using namespace EditorLayout;
 
 float indicatorDirection (float proportion)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/artwork/ArtworkLayout.h"
+#include "editor/EditorLayout.h"
 
 // The outlines that the background and the glow mask share, in editor pixels:
 // the mask must cover exactly what the background shows, so both are drawn

@@ -12,7 +12,7 @@
 
 namespace
 {
-using namespace ArtworkLayout;
+using namespace EditorLayout;
 
 constexpr auto scale = (float) backgroundScale;
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace ArtworkLayout;
+using namespace EditorLayout;
 
 juce::Image blank (ImageSize size)
 {

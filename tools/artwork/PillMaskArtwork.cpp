@@ -4,7 +4,7 @@
 
 juce::Image paintPillMask()
 {
-    using namespace ArtworkLayout;
+    using namespace EditorLayout;
     juce::Image image (juce::Image::ARGB, pillMask.width, pillMask.height, true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::translation ((float) -maskOrigin.x, (float) -maskOrigin.y));

@@ -1,0 +1,158 @@
+#include "editor/VELLOTAPAudioProcessorEditor.h"
+
+#include "editor/ArcSlider.h"
+#include "editor/CustomDropdown.h"
+#include "editor/EditorLayout.h"
+#include "editor/GlowOverlay.h"
+#include "editor/LinearImageSlider.h"
+#include "editor/ModeToggle.h"
+
+namespace
+{
+const juce::Colour plainBackground { 0xFF645240 };
+constexpr int noteTextCount = 19;
+
+void placeKnob (ArcSlider& knob, const EditorLayout::KnobCell& cell, const EditorLayout::ArcArguments& a,
+                const juce::Image& handle)
+{
+    knob.setBounds (cell.bounds);
+    knob.setArcParameters (a.centreX, a.centreY, a.radiusX, a.radiusY, a.startX, a.startY, a.endX, a.endY, handle,
+                           (float) handle.getWidth(), (float) handle.getHeight());
+}
+} // namespace
+
+void VELLOTAPAudioProcessorEditor::resized()
+{
+    for (size_t tap = 0; tap < 4; ++tap)
+    {
+        noteDropdowns[tap]->setVisible (true);
+        modeToggles[tap]->setVisible (true);
+        feedbackKnobs[tap]->setVisible (true);
+        toneKnobs[tap]->setVisible (true);
+        volumeKnobs[tap]->setVisible (true);
+    }
+
+    mixSlider->setVisible (true);
+    tempoEditor.setVisible (true);
+
+    // The glow lies above every child, including one added after it.
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setBounds (0, 0, getWidth(), getHeight());
+        glowOverlay->toFront (false);
+    }
+
+    for (size_t tap = 0; tap < 4; ++tap)
+    {
+        auto& dropdown = *noteDropdowns[tap];
+        dropdown.setBounds (EditorLayout::dropdownBounds[tap]);
+        dropdown.setPopupPosition (EditorLayout::listAreas[tap].getX(), EditorLayout::listAreas[tap].getY());
+        dropdown.listTextX = EditorLayout::listTextOrigins[tap].x;
+        dropdown.listTextY = EditorLayout::listTextOrigins[tap].y;
+
+        const auto& cell = EditorLayout::knobCells[tap];
+
+        if (tap == 0)
+            feedbackKnobs[tap]->setName ("Delay1_Feedback");
+        placeKnob (*feedbackKnobs[tap], cell, cell.feedbackArguments(), feedbackHandleImages[tap]);
+
+        if (tap == 0)
+            toneKnobs[tap]->setName ("Delay1_Tone");
+        placeKnob (*toneKnobs[tap], cell, cell.toneArguments(), toneHandleImages[tap]);
+
+        if (tap == 0)
+            volumeKnobs[tap]->setName ("Delay1_Volume");
+        placeKnob (*volumeKnobs[tap], cell, cell.levelArguments(), juce::Image());
+    }
+
+    mixSlider->setBounds (EditorLayout::mixTrack (EditorLayout::sizeOf (mixHandleImage)).bounds);
+    tempoEditor.setBounds (0, 0, 0, 0);
+
+    for (size_t tap = 0; tap < 4; ++tap)
+        modeCombos[tap]->setBounds (EditorLayout::modeComboBounds[tap]);
+
+    if (toggleStandardImage.isValid())
+        for (size_t tap = 0; tap < 4; ++tap)
+            modeToggles[tap]->setBounds (
+                EditorLayout::toggleBounds ((int) tap, EditorLayout::sizeOf (toggleStandardImage)));
+
+    infoLabel.setBounds (EditorLayout::infoLabelBounds);
+}
+
+void VELLOTAPAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+
+    for (auto* dropdown : noteDropdowns)
+        if (dropdown->isOpen)
+            paintOpenList (g, *dropdown);
+}
+
+// The background is drawn stretched to the editor; done on every frame that
+// costs a resampling of 1.6 million source pixels. With no scale in the context
+// (the usual case) the stretch is kept once and copied one to one, which gives
+// the same pixels; with a scale (a high-resolution screen, a host's zoom) it is
+// drawn as it is, so that it keeps its full detail there.
+void VELLOTAPAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    if (! backgroundImage.isValid())
+    {
+        g.fillAll (plainBackground);
+        return;
+    }
+
+    const auto area = getLocalBounds();
+
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImage (backgroundImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    if (scaledBackground.getBounds() != area || scaledBackgroundSource != backgroundImage)
+    {
+        scaledBackgroundSource = backgroundImage;
+        scaledBackground = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics kept (scaledBackground);
+        kept.drawImage (backgroundImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.drawImageAt (scaledBackground, 0, 0);
+}
+
+// The open list is no component: it is drawn here, beneath every child.
+void VELLOTAPAudioProcessorEditor::paintOpenList (juce::Graphics& g, const CustomDropdown& dropdown) const
+{
+    const auto& area = dropdown.popupArea;
+
+    if (area.getWidth() <= 0 || area.getHeight() <= 0 || ! dropdown.openListImage.isValid())
+        return;
+
+    g.drawImage (dropdown.openListImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    const auto rows = dropdown.getNumItems();
+    const juce::Point<int> textOrigin { dropdown.listTextX, dropdown.listTextY };
+
+    if (dropdown.hoveredRow >= 0 && dropdown.hoveredRow < rows && dropdown.hoverRowImage.isValid())
+        g.drawImage (dropdown.hoverRowImage,
+                     EditorLayout::hoveredRowArea (textOrigin, dropdown.hoveredRow,
+                                                   EditorLayout::sizeOf (dropdown.hoverRowImage)),
+                     juce::RectanglePlacement::stretchToFit);
+
+    g.setColour (dropdown.textColour.withMultipliedAlpha (0.7f));
+
+    auto font = CustomDropdown::getListFont();
+    if (font.getHeight() != EditorLayout::listTextHeight)
+        font.setHeight (EditorLayout::listTextHeight);
+    font.setExtraKerningFactor (0.03f);
+    g.setFont (font);
+
+    for (int row = 0; row < rows && row < noteTextCount; ++row)
+    {
+        const auto text = CustomDropdown::getNoteText (row);
+
+        if (text.isNotEmpty())
+            g.drawText (text, EditorLayout::listTextArea (textOrigin, row, area.getWidth()), juce::Justification::left,
+                        true);
+    }
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Measures the CPU share of the Standalone with its editor open and idle on a
+# virtual display: user plus system time from /proc/<pid>/stat over a window of
+# seconds, as a percentage of one core. A measurement, not a test: it prints
+# the figure and asserts nothing.
+# Usage: measure-idle-cpu.sh <path to the Standalone> [seconds, default 20]
+set -euo pipefail
+
+standalone="$1"
+seconds="${2:-20}"
+[ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup()
+{
+    for pid in "$app_pid" "$xvfb_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# A home of its own: the Standalone keeps its audio settings there.
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+"$standalone" >"$work/standalone.log" 2>&1 &
+app_pid=$!
+
+for _ in $(seq 1 200); do
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/standalone.log"; echo "the Standalone exited"; exit 1; }
+    xwininfo -root -tree | grep -q '"VELLOTAP"' && break
+    sleep 0.05
+done
+xwininfo -root -tree | grep -q '"VELLOTAP"' || { echo "the Standalone showed no window"; exit 1; }
+
+# Let the opening flash and the start-up sweep finish, then park the pointer
+# in a corner of the screen, away from the window.
+xdotool mousemove 1000 750
+sleep 2
+
+ticks_per_second="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+
+before="$(cpu_ticks)"
+start="$(date +%s.%N)"
+sleep "$seconds"
+after="$(cpu_ticks)"
+end="$(date +%s.%N)"
+
+awk -v t="$((after - before))" -v hz="$ticks_per_second" -v a="$start" -v b="$end" \
+    'BEGIN { printf "idle editor in the Standalone: %.2f %% of one core over %.1f s\n", 100 * t / hz / (b - a), b - a }'

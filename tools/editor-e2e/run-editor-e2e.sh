@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the editor's end-to-end test on a virtual display of its own.
+# Usage: run-editor-e2e.sh <VellotapEditorEndToEnd> <VELLOTAP.vst3> [gtest flags]
+#
+# The display has a fixed size and no window manager, so the host window stays
+# where the test puts it. Without a window manager the window-manager atoms do
+# not exist, and the framework's first top-level window in a process that is
+# not a framework application dies of BadAtom: they are created here first, on
+# a server that keeps them (-noreset) when the client that made them leaves.
+set -euo pipefail
+
+program="$1"
+vst3="$2"
+shift 2
+here="$(cd "$(dirname "$0")" && pwd)"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup()
+{
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+
+for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+    sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb gave no display number"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# Setting an atom-typed property interns its value; the atom outlives the property.
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
+    xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
+done
+xprop -root -remove _VELLOTAP_ATOM
+
+# A home of its own, and the stand-in opener first on PATH.
+export HOME="$work/home"
+mkdir -p "$HOME"
+export PATH="$here/stand-in:$PATH"
+export VELLOTAP_OPENED_LOG="$work/opened.txt"
+
+"$program" --vst3 "$vst3" --lv2 "$work/no-lv2" "$@"

@@ -1,0 +1,311 @@
+// Renders the editor, the real class on a real processor, to PNG in the states
+// a person should look at: just opened, after the start-up sweep, a note list
+// open with a row hovered, a knob hovered with its read-out, and the glow at the
+// height of a breath. It drives the editor the way the message loop would (its
+// timer ticks and the controls' own mouse callbacks) but without the clock, so
+// every run draws the same pixels.
+//
+// Usage: VellotapEditorPictures --out <folder> [--readme <file.png>]
+// Each state is written to <folder>/<state>.png; --readme also writes the
+// after-sweep picture to the given file (the README's picture).
+//
+// It exits non-zero when a picture does not show what its state is about, read
+// against the layout: so it also serves as a test.
+
+#include "editor/ArcSlider.h"
+#include "editor/CustomDropdown.h"
+#include "editor/EditorLayout.h"
+#include "editor/GlowOverlay.h"
+#include "editor/VELLOTAPAudioProcessorEditor.h"
+#include "processor/VELLOTAPAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+struct Failures
+{
+    void check (bool ok, const juce::String& what)
+    {
+        if (! ok)
+        {
+            std::cerr << "FAILED: " << what << "\n";
+            ++count;
+        }
+    }
+
+    int count = 0;
+};
+
+juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys modifiers = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &target,
+             &target,
+             now,
+             position,
+             now,
+             1,
+             false };
+}
+
+// Share of the pixels of an area that differ between two pictures by more than
+// a little in any channel.
+float changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    area = area.getIntersection (a.getBounds());
+    int changed = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            const auto delta =
+                juce::jmax (std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
+                            std::abs (ca.getBlue() - cb.getBlue()));
+            changed += delta > 6 ? 1 : 0;
+        }
+
+    return area.isEmpty() ? 0.0f : (float) changed / (float) area.getWidth() / (float) area.getHeight();
+}
+
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += (double) pixels.getPixelColour (x, y).getBrightness();
+
+    return (float) (sum / (double) area.getWidth() / (double) area.getHeight());
+}
+
+class EditorPictures
+{
+public:
+    explicit EditorPictures (const juce::File& folder) : outputFolder (folder)
+    {
+        // Through the processor, as a host opens it.
+        editor.reset (dynamic_cast<VELLOTAPAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+
+        if (editor != nullptr)
+            editor->setVisible (true);
+    }
+
+    ~EditorPictures()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    int run (const juce::File& readmePicture)
+    {
+        failures.check (editor != nullptr, "the processor made a VELLOTAPAudioProcessorEditor");
+        if (editor == nullptr)
+            return 1;
+
+        const auto opened = shoot ("opened");
+
+        for (int tick = 0; tick < 15; ++tick)
+            tickOnce();
+
+        const auto afterSweep = shoot ("after-sweep");
+        failures.check (! editor->sweepActive, "the sweep is over after 15 ticks");
+        for (const auto& cell : EditorLayout::knobCells)
+            failures.check (changedShare (opened, afterSweep, cell.bounds) > 0.005f,
+                            "the knobs of the cell at " + cell.bounds.toString() + " moved during the sweep");
+
+        if (readmePicture != juce::File())
+            write (afterSweep, readmePicture);
+
+        const auto listOpen = openListWithRowHovered();
+        const auto list = EditorLayout::listAreas[0];
+        failures.check (changedShare (afterSweep, listOpen, list) > 0.5f, "the open list covers its area");
+        failures.check (changedShare (afterSweep, listOpen, EditorLayout::toggleBounds (0)) > 0.2f
+                            && changedShare (afterSweep, listOpen, EditorLayout::toggleBounds (2)) > 0.2f,
+                        "the left column's toggles are hidden under the open list");
+        failures.check (changedShare (afterSweep, listOpen, EditorLayout::toggleBounds (1)) < 0.01f,
+                        "the right column's toggles are untouched");
+        closeList();
+
+        const auto knobHovered = hoverFeedbackKnob();
+        failures.check (changedShare (afterSweep, knobHovered, EditorLayout::infoLabelBounds) > 0.02f,
+                        "the read-out shows under the hovered knob");
+        failures.check (changedShare (afterSweep, knobHovered, EditorLayout::listAreas[1]) < 0.01f,
+                        "nothing but the read-out changes on the panel");
+        unhover();
+
+        const auto breathing = breatheToPeak();
+        // The glow lies around the panel, not on it.
+        const juce::Rectangle<int> besidePanel { 0, 150, 30, 150 };
+        failures.check (meanBrightness (breathing, besidePanel) > meanBrightness (afterSweep, besidePanel) + 0.02f,
+                        "the glow brightens the window beside the panel");
+        failures.check (changedShare (afterSweep, breathing, EditorLayout::knobCells[0].bounds) < 0.01f,
+                        "the glow leaves the panel as it is");
+
+        return failures.count == 0 ? 0 : 1;
+    }
+
+private:
+    // What the message loop would do in 33 ms: the editor's tick and the glow's
+    // own. The pointer glow is put where this tool's pointer is, since the
+    // editor reads the real pointer (outside the window, or nowhere without a
+    // display).
+    void tickOnce()
+    {
+        editor->timerCallback();
+        editor->glowOverlay->setGlowPosition (pointer.x / (float) editor->getWidth(),
+                                              pointer.y / (float) editor->getHeight());
+        editor->glowOverlay->timerCallback();
+    }
+
+    juce::Image shoot (const juce::String& state)
+    {
+        auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        failures.check (picture.getWidth() == EditorLayout::editorWidth
+                            && picture.getHeight() == EditorLayout::editorHeight,
+                        state + " is " + juce::String (EditorLayout::editorWidth) + " x "
+                            + juce::String (EditorLayout::editorHeight));
+        write (picture, outputFolder.getChildFile (state + ".png"));
+        return picture;
+    }
+
+    void write (const juce::Image& picture, const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        failures.check (out.openedOk() && png.writeImageToStream (picture, out), "wrote " + file.getFullPathName());
+        std::cout << file.getFullPathName() << "\n";
+    }
+
+    juce::Image openListWithRowHovered()
+    {
+        auto& dropdown = *editor->noteDropdowns[0];
+        const auto pressAt = dropdown.getLocalBounds().getCentre().toFloat();
+        pointer = pressAt + dropdown.getPosition().toFloat();
+        dropdown.mouseDown (mouseEventAt (dropdown, pressAt, juce::ModifierKeys::leftButtonModifier));
+        dropdown.mouseUp (mouseEventAt (dropdown, pressAt));
+        failures.check (dropdown.isOpen, "a press opens delay 1's list");
+
+        // The row of "1/4", through the editor, which routes the open list's pointer.
+        constexpr int row = 7;
+        const auto origin = EditorLayout::listTextOrigins[0];
+        pointer = { (float) origin.x + 12.0f, (float) (origin.y + EditorLayout::listRowSpacing * row + 6) };
+        editor->mouseMove (mouseEventAt (*editor, pointer));
+        failures.check (dropdown.hoveredRow == row, "the pointer hovers row " + juce::String (row));
+
+        tickOnce();
+        return shoot ("list-open");
+    }
+
+    void closeList()
+    {
+        pointer = { 20.0f, 420.0f };
+        editor->mouseDown (mouseEventAt (*editor, pointer, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp (mouseEventAt (*editor, pointer));
+        failures.check (! editor->noteDropdowns[0]->isOpen, "a press beside the list closes it");
+    }
+
+    juce::Image hoverFeedbackKnob()
+    {
+        auto& knob = *editor->feedbackKnobs[0];
+        const auto handle = knob.getHandlePosition (knob.getProportion());
+        pointer = handle + knob.getPosition().toFloat();
+        knob.mouseEnter (mouseEventAt (knob, handle));
+        failures.check (editor->hoveredControl == &knob, "the feedback knob is the hovered control");
+
+        tickOnce();
+        failures.check (editor->infoLabel.isVisible(), "the read-out is visible");
+        std::cout << "read-out: " << editor->infoLabel.getText() << "\n";
+        return shoot ("knob-hovered");
+    }
+
+    void unhover()
+    {
+        auto& knob = *editor->feedbackKnobs[0];
+        knob.mouseExit (mouseEventAt (knob, { -5.0f, -5.0f }));
+        pointer = { 20.0f, 420.0f };
+        editor->mouseMove (mouseEventAt (*editor, pointer));
+        tickOnce();
+    }
+
+    // With signal present the central glow breathes; the picture is taken at
+    // the top of a breath, once the opening flash has long faded.
+    juce::Image breatheToPeak()
+    {
+        // The pointer rests on the panel, where its own glow is cut out, so
+        // the picture shows the breath alone.
+        pointer = EditorLayout::panelBounds().getCentre();
+        processor.signalPresent = true;
+        auto& glow = *editor->glowOverlay;
+
+        for (int tick = 0; tick < 90; ++tick)
+            tickOnce();
+
+        for (int tick = 0; tick < 90; ++tick)
+        {
+            const auto before = glow.getModulationLevel();
+            tickOnce();
+            if (glow.getModulationLevel() < before)
+                break;
+        }
+
+        failures.check (glow.isBreathing() && glow.getModulationLevel() > 0.3f, "the glow is breathing");
+        std::cout << "glow level: " << glow.getModulationLevel() << "\n";
+        return shoot ("glow-breathing");
+    }
+
+    juce::File outputFolder;
+    Failures failures;
+    VELLOTAPAudioProcessor processor;
+    std::unique_ptr<VELLOTAPAudioProcessorEditor> editor;
+    juce::Point<float> pointer { 206.0f, 221.0f };
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (argv[i]);
+
+    const auto valueOf = [&arguments] (const juce::String& flag)
+    {
+        const int index = arguments.indexOf (flag);
+        return index >= 0 && index + 1 < arguments.size() ? arguments[index + 1] : juce::String();
+    };
+
+    const auto out = valueOf ("--out");
+    if (out.isEmpty())
+    {
+        std::cerr << "usage: VellotapEditorPictures --out <folder> [--readme <file.png>]\n";
+        return 2;
+    }
+
+    const auto readme = valueOf ("--readme");
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    int result = 0;
+    {
+        EditorPictures pictures (juce::File::getCurrentWorkingDirectory().getChildFile (out));
+        result = pictures.run (readme.isEmpty() ? juce::File()
+                                                : juce::File::getCurrentWorkingDirectory().getChildFile (readme));
+    }
+    return result;
+}

@@ -75,7 +75,8 @@ BENCHMARK (editorFrameWithAListOpen)->Unit (benchmark::kMicrosecond);
 void readOutRepaint (benchmark::State& state)
 {
     EditorBench bench;
-    const auto area = bench.editor->infoLabel.getBounds().getUnion (bench.editor->hoveredControl->getBounds());
+    const auto area = bench.editor->infoLabel.getBounds().getUnion (
+        bench.editor->hoveredControl->getBounds().expanded (VELLOTAPAudioProcessorEditor::controlPaintingMargin));
 
     for (auto _ : state)
         bench.frame (area);

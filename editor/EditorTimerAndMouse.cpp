@@ -133,15 +133,15 @@ void VELLOTAPAudioProcessorEditor::stepSweep()
 }
 
 // While a control is hovered the read-out follows its value on every tick.
-// Only the read-out and the control can have changed, and both repaint
-// themselves when they do; this repaints their areas once more rather than the
-// whole window.
+// Only the read-out and the control can have changed, so their areas are
+// repainted rather than the whole window; the control's with a margin, since
+// the controls paint their pictures unclipped around points near their edges.
 void VELLOTAPAudioProcessorEditor::repaintReadOut()
 {
     repaint (infoLabel.getBounds());
 
     if (hoveredControl->getParentComponent() == this)
-        repaint (hoveredControl->getBounds());
+        repaint (hoveredControl->getBounds().expanded (controlPaintingMargin));
 }
 
 //==============================================================================

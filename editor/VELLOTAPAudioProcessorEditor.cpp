@@ -60,7 +60,11 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     addAndMakeVisible (infoLabel);
     infoLabel.setVisible (false);
 
-    glowOverlay = std::make_unique<GlowOverlay> (GlowSettings {});
+    // The glow's mask outlines the panel, so it lies where the layout puts the panel.
+    GlowSettings glow;
+    glow.maskOffsetX = (float) EditorLayout::maskOrigin.x;
+    glow.maskOffsetY = (float) EditorLayout::maskOrigin.y;
+    glowOverlay = std::make_unique<GlowOverlay> (glow);
     glowOverlay->setMaskImage (pillMaskImage);
     addAndMakeVisible (*glowOverlay);
     glowOverlay->toFront (false);

@@ -247,6 +247,10 @@ TEST_F (EditorWindow, OpeningSetsEveryChildUp)
     EXPECT_EQ (editor->getTimerInterval(), 33);
     EXPECT_TRUE (editor->glowOverlay->isFlashActive());
     EXPECT_EQ (editor->glowOverlay->getMaskImage(), editor->pillMaskImage);
+    EXPECT_EQ (editor->glowOverlay->getSettings().maskOffsetX, 32.0f);
+    EXPECT_EQ (editor->glowOverlay->getSettings().maskOffsetY, 27.0f);
+    EXPECT_EQ (editor->glowOverlay->getSettings().falloffRadius, 8);
+    EXPECT_EQ (editor->glowOverlay->getSettings().frameRate, 30);
     EXPECT_FALSE (editor->infoLabel.isVisible());
     EXPECT_FALSE (takesClicks (editor->infoLabel)) << "the read-out must let the pointer through";
     EXPECT_EQ (editor->infoLabel.findColour (juce::Label::textColourId), juce::Colour (0x94E6D1B5));
@@ -578,9 +582,8 @@ TEST_F (EditorWindow, TempoBoxTakesOnlyTempiInsideItsRange)
         else
             editor->tempoEditor.onReturnKey();
 
-        // The slider is told asynchronously; its attachment then writes the
-        // parameter as one gesture.
-        pumpMessagesUntil ([&] { return host.traffic.size() >= 3; }, 200);
+        // Anything posted by the change is delivered before the next tick.
+        pumpMessages (5);
         editor->timerCallback();
 
         EXPECT_FLOAT_EQ (plainValue (ParameterIds::tempoOverrideBpm), c.expectedBpm);
@@ -801,6 +804,56 @@ TEST_F (EditorWindow, KeptBackgroundGivesTheSamePixelsAsTheStretch)
     }
 }
 
+// While a control is hovered the tick repaints only the read-out and that
+// control, not the window: every pixel that a change of its value and the
+// tick's new text alter must lie in what is repainted (the mix handle, for
+// one, is drawn a few pixels above its slider).
+TEST_F (EditorWindow, ReadOutTickRepaintsEverythingThatChanged)
+{
+    runSweep();
+
+    struct Case
+    {
+        const char* name;
+        juce::Slider* control;
+        const juce::String& id;
+        float value;
+    } cases[] = {
+        { "a feedback knob", editor->feedbackKnobs[1], ParameterIds::delay2Feedback, 0.8f },
+        { "a tone knob", editor->toneKnobs[2], ParameterIds::delay3Tone, 0.05f },
+        { "a level knob", editor->volumeKnobs[3], ParameterIds::delay4Volume, 1.0f },
+        { "the mix slider", editor->mixSlider.get(), ParameterIds::mix, 0.1f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->hoveredControl = c.control;
+        editor->showInfoFor (c.control);
+        editor->timerCallback();
+        const auto before = editor->createComponentSnapshot (editor->getLocalBounds());
+
+        setPlain (c.id, c.value);
+        editor->timerCallback();
+        const auto after = editor->createComponentSnapshot (editor->getLocalBounds());
+
+        const auto repainted = editor->infoLabel.getBounds().getUnion (
+            c.control->getBounds().expanded (VELLOTAPAudioProcessorEditor::controlPaintingMargin));
+        int changed = 0, outside = 0;
+
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    outside += repainted.contains (x, y) ? 0 : 1;
+                }
+
+        EXPECT_GT (changed, 0);
+        EXPECT_EQ (outside, 0);
+    }
+}
+
 TEST_F (EditorWindow, MissingBackgroundLeavesAPlainWindowWithTheListStillDrawn)
 {
     editor->backgroundImage = juce::Image();
@@ -988,6 +1041,7 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheAudioAndAutomationRun)
                     for (int i = 0; i < 256; ++i)
                         buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
                 processor.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 
@@ -1001,7 +1055,7 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheAudioAndAutomationRun)
                 for (const auto& ids : ParameterIds::taps)
                     for (const auto* id : { &ids.note, &ids.mode, &ids.feedback, &ids.volume })
                         processor.parameters.getParameter (*id)->setValueNotifyingHost (random.nextFloat());
-                std::this_thread::yield();
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 

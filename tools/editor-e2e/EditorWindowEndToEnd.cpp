@@ -217,11 +217,12 @@ protected:
         return pumpUntil ([&] { return std::abs (p.getValue() - normalised) <= tolerance; });
     }
 
-    // The editor eases its knobs in over its first half second; a handle is
-    // only where its value puts it once that is over.
+    // The editor eases its knobs in over its first 15 timer ticks (half a
+    // second); a handle is only where its value puts it once that is over.
+    // The host cannot see the sweep, so this waits three times as long.
     void waitForTheSweep()
     {
-        pumpUntil ([this] { return juce::Time::getMillisecondCounter() - shownAt > 1000; });
+        pumpUntil ([this] { return juce::Time::getMillisecondCounter() - shownAt > 1500; });
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;

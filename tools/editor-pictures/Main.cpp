@@ -18,6 +18,7 @@
 #include "editor/GlowOverlay.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/VELLOTAPAudioProcessor.h"
+#include "tests/editor/ControlTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,29 +40,13 @@ struct Failures
     int count = 0;
 };
 
-juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys modifiers = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             modifiers,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &target,
-             &target,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
+// Pointer events without a button held: moves, enters, exits and releases.
+const juce::ModifierKeys noButton;
 
-// Share of the pixels of an area that differ between two pictures by more than
-// a little in any channel.
-float changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+// Pixels of an area that differ between two pictures by more than a little in
+// any channel, leaving out the rectangles in `except`.
+int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area,
+                   const juce::RectangleList<int>& except = {})
 {
     const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
@@ -71,6 +56,9 @@ float changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
+            if (except.containsPoint ({ x, y }))
+                continue;
+
             const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
             const auto delta =
                 juce::jmax (std::abs (ca.getRed() - cb.getRed()), std::abs (ca.getGreen() - cb.getGreen()),
@@ -78,7 +66,20 @@ float changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<
             changed += delta > 6 ? 1 : 0;
         }
 
-    return area.isEmpty() ? 0.0f : (float) changed / (float) area.getWidth() / (float) area.getHeight();
+    return changed;
+}
+
+float changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds());
+    return area.isEmpty() ? 0.0f : (float) changedPixels (a, b, area) / (float) (area.getWidth() * area.getHeight());
+}
+
+// The panel's face, well inside its rounded outline: the glow is cut out all
+// over it, so what changes there between two pictures is the controls' doing.
+juce::Rectangle<int> panelFace()
+{
+    return EditorLayout::panelBounds().toNearestInt().reduced (30);
 }
 
 float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
@@ -125,14 +126,23 @@ public:
 
         const auto afterSweep = shoot ("after-sweep");
         failures.check (! editor->sweepActive, "the sweep is over after 15 ticks");
+        // The mix handle is taller than the slider's band and spills over its top edge.
+        juce::RectangleList<int> sweptControls (EditorLayout::mixTrack().bounds.expanded (2, 4));
         for (const auto& cell : EditorLayout::knobCells)
+        {
             failures.check (changedShare (opened, afterSweep, cell.bounds) > 0.005f,
                             "the knobs of the cell at " + cell.bounds.toString() + " moved during the sweep");
+            sweptControls.add (cell.bounds.expanded (2));
+        }
+        failures.check (changedShare (opened, afterSweep, EditorLayout::mixTrack().bounds) > 0.005f,
+                        "the mix handle moved during the sweep");
+        failures.check (changedPixels (opened, afterSweep, panelFace(), sweptControls) == 0,
+                        "the sweep changes nothing on the panel but the knobs and the mix slider");
 
         if (readmePicture != juce::File())
             write (afterSweep, readmePicture);
 
-        const auto listOpen = openListWithRowHovered();
+        const auto listOpen = openList();
         const auto list = EditorLayout::listAreas[0];
         failures.check (changedShare (afterSweep, listOpen, list) > 0.5f, "the open list covers its area");
         failures.check (changedShare (afterSweep, listOpen, EditorLayout::toggleBounds (0)) > 0.2f
@@ -140,12 +150,20 @@ public:
                         "the left column's toggles are hidden under the open list");
         failures.check (changedShare (afterSweep, listOpen, EditorLayout::toggleBounds (1)) < 0.01f,
                         "the right column's toggles are untouched");
+
+        constexpr int row = 7; // "1/4"
+        const auto rowHovered = hoverRow (row);
+        const auto highlight =
+            EditorLayout::hoveredRowArea (EditorLayout::listTextOrigins[0], row).getSmallestIntegerContainer();
+        failures.check (changedShare (listOpen, rowHovered, highlight) > 0.1f, "the hovered row is highlighted");
+        failures.check (changedPixels (listOpen, rowHovered, panelFace(), highlight.expanded (1)) == 0,
+                        "nothing but the hovered row changes when the pointer moves onto it");
         closeList();
 
         const auto knobHovered = hoverFeedbackKnob();
         failures.check (changedShare (afterSweep, knobHovered, EditorLayout::infoLabelBounds) > 0.02f,
                         "the read-out shows under the hovered knob");
-        failures.check (changedShare (afterSweep, knobHovered, EditorLayout::listAreas[1]) < 0.01f,
+        failures.check (changedPixels (afterSweep, knobHovered, panelFace(), EditorLayout::infoLabelBounds) == 0,
                         "nothing but the read-out changes on the panel");
         unhover();
 
@@ -154,8 +172,7 @@ public:
         const juce::Rectangle<int> besidePanel { 0, 150, 30, 150 };
         failures.check (meanBrightness (breathing, besidePanel) > meanBrightness (afterSweep, besidePanel) + 0.02f,
                         "the glow brightens the window beside the panel");
-        failures.check (changedShare (afterSweep, breathing, EditorLayout::knobCells[0].bounds) < 0.01f,
-                        "the glow leaves the panel as it is");
+        failures.check (changedPixels (afterSweep, breathing, panelFace()) == 0, "the glow leaves the panel as it is");
 
         return failures.count == 0 ? 0 : 1;
     }
@@ -173,13 +190,20 @@ private:
         editor->glowOverlay->timerCallback();
     }
 
-    juce::Image shoot (const juce::String& state)
+    juce::Image snapshot (const juce::String& state)
     {
         auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         failures.check (picture.getWidth() == EditorLayout::editorWidth
                             && picture.getHeight() == EditorLayout::editorHeight,
                         state + " is " + juce::String (EditorLayout::editorWidth) + " x "
                             + juce::String (EditorLayout::editorHeight));
+        return picture;
+    }
+
+    // A picture of a state, also written out for a person to look at.
+    juce::Image shoot (const juce::String& state)
+    {
+        auto picture = snapshot (state);
         write (picture, outputFolder.getChildFile (state + ".png"));
         return picture;
     }
@@ -194,21 +218,26 @@ private:
         std::cout << file.getFullPathName() << "\n";
     }
 
-    juce::Image openListWithRowHovered()
+    juce::Image openList()
     {
         auto& dropdown = *editor->noteDropdowns[0];
         const auto pressAt = dropdown.getLocalBounds().getCentre().toFloat();
         pointer = pressAt + dropdown.getPosition().toFloat();
-        dropdown.mouseDown (mouseEventAt (dropdown, pressAt, juce::ModifierKeys::leftButtonModifier));
-        dropdown.mouseUp (mouseEventAt (dropdown, pressAt));
+        dropdown.mouseDown (mouseEventAt (dropdown, pressAt, leftButton));
+        dropdown.mouseUp (mouseEventAt (dropdown, pressAt, noButton));
         failures.check (dropdown.isOpen, "a press opens delay 1's list");
 
-        // The row of "1/4", through the editor, which routes the open list's pointer.
-        constexpr int row = 7;
+        tickOnce();
+        return snapshot ("list-open-no-hover");
+    }
+
+    // Through the editor, which routes the open list's pointer.
+    juce::Image hoverRow (int row)
+    {
         const auto origin = EditorLayout::listTextOrigins[0];
         pointer = { (float) origin.x + 12.0f, (float) (origin.y + EditorLayout::listRowSpacing * row + 6) };
-        editor->mouseMove (mouseEventAt (*editor, pointer));
-        failures.check (dropdown.hoveredRow == row, "the pointer hovers row " + juce::String (row));
+        editor->mouseMove (mouseEventAt (*editor, pointer, noButton));
+        failures.check (editor->noteDropdowns[0]->hoveredRow == row, "the pointer hovers row " + juce::String (row));
 
         tickOnce();
         return shoot ("list-open");
@@ -217,8 +246,8 @@ private:
     void closeList()
     {
         pointer = { 20.0f, 420.0f };
-        editor->mouseDown (mouseEventAt (*editor, pointer, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseUp (mouseEventAt (*editor, pointer));
+        editor->mouseDown (mouseEventAt (*editor, pointer, leftButton));
+        editor->mouseUp (mouseEventAt (*editor, pointer, noButton));
         failures.check (! editor->noteDropdowns[0]->isOpen, "a press beside the list closes it");
     }
 
@@ -227,7 +256,7 @@ private:
         auto& knob = *editor->feedbackKnobs[0];
         const auto handle = knob.getHandlePosition (knob.getProportion());
         pointer = handle + knob.getPosition().toFloat();
-        knob.mouseEnter (mouseEventAt (knob, handle));
+        knob.mouseEnter (mouseEventAt (knob, handle, noButton));
         failures.check (editor->hoveredControl == &knob, "the feedback knob is the hovered control");
 
         tickOnce();
@@ -239,9 +268,9 @@ private:
     void unhover()
     {
         auto& knob = *editor->feedbackKnobs[0];
-        knob.mouseExit (mouseEventAt (knob, { -5.0f, -5.0f }));
+        knob.mouseExit (mouseEventAt (knob, { -5.0f, -5.0f }, noButton));
         pointer = { 20.0f, 420.0f };
-        editor->mouseMove (mouseEventAt (*editor, pointer));
+        editor->mouseMove (mouseEventAt (*editor, pointer, noButton));
         tickOnce();
     }
 

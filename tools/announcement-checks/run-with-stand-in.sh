@@ -80,20 +80,33 @@ for _ in $(seq 1 100); do
 done
 [ -s "$work/port" ] || { echo "the stand-in server gave no port"; exit 1; }
 
+# A display of its own, numbered from 100: a program of the framework that
+# finds no DISPLAY connects to :0, so a server there would be taken by every
+# "headless" test running alongside, and they would die with it.
+display=""
+for n in $(seq 100 199); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+        display=":$n"
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+export DISPLAY="$display"
+
 # No window manager: the window-manager atoms are made first, on a server that
 # keeps them (-noreset), or the framework's first top-level window in a process
 # that is not a framework application dies of BadAtom.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-for _ in $(seq 1 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb gave no display number"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
     xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
 done

@@ -5,6 +5,7 @@
 # the figure and asserts nothing.
 # Usage: measure-idle-cpu.sh <path to the Standalone> [seconds, default 20]
 set -euo pipefail
+source "$(dirname "$0")/virtual-display.sh"
 
 standalone="$1"
 seconds="${2:-20}"
@@ -25,14 +26,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_virtual_display "$work"
 
 # A home of its own: the Standalone keeps its audio settings there.
 export HOME="$work/home"

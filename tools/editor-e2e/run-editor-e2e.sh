@@ -8,6 +8,7 @@
 # not a framework application dies of BadAtom: they are created here first, on
 # a server that keeps them (-noreset) when the client that made them leaves.
 set -euo pipefail
+source "$(dirname "$0")/virtual-display.sh"
 
 program="$1"
 vst3="$2"
@@ -26,17 +27,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-for _ in $(seq 1 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb gave no display number"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_virtual_display "$work" -noreset
 
 # Setting an atom-typed property interns its value; the atom outlives the property.
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do

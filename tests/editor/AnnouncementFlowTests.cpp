@@ -366,6 +366,24 @@ TEST_F (AnnouncementFlow, OnlyWebAddressesAreOpenedButEveryLinkClickIsReportedAn
     }
 }
 
+TEST_F (AnnouncementFlow, TwoLinkClicksBeforeTheRemovalOpenAndReportTwice)
+{
+    server.setBehaviour (serving ({ entry ("twice") }));
+    open();
+    ASSERT_TRUE (waitForLaidOutBanner());
+
+    auto& b = banner();
+    b.mouseDown (mouseAt (b, centreOf (b.getLinkBounds())));
+    b.mouseDown (mouseAt (b, centreOf (b.getLinkBounds())));
+    ASSERT_TRUE (waitForReports (3));
+    settleFlow(); // the second removal finds no banner
+
+    EXPECT_EQ (editor->announcementBanner.get(), nullptr);
+    EXPECT_EQ (opened.size(), 2);
+    EXPECT_EQ (reportsOf (server),
+               (std::vector<Report> { { "twice", "shown" }, { "twice", "clicked" }, { "twice", "clicked" } }));
+}
+
 TEST_F (AnnouncementFlow, ALinkThatAShellWouldRunReachesTheSystemOpenerAsOneArgument)
 {
     // A stand-in opener earlier on PATH records its one argument; a shell that
@@ -418,11 +436,13 @@ TEST_F (AnnouncementFlow, EachOpeningShowsTheListsCurrentFirstEntryAgain)
     };
 
     const auto firstList = serving ({ entry ("kept") });
+    const auto blankEntry = serving ({ Announcement {} });
     const Step steps[] = {
         { firstList.toRawUTF8(), "kept" },
         { R"({ "list": { "status": 500, "body": "<html>down</html>", "content_type": "text/html" } })", "kept" },
         { R"({ "list": { "drop": true } })", "kept" },
         { R"({ "list": { "body": "{\"announcements\": []}" } })", nullptr },
+        { blankEntry.toRawUTF8(), "" }, // still a banner, reported with an empty id
     };
 
     std::vector<Report> expected;

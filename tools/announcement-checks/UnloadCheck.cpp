@@ -1,18 +1,19 @@
 // Loads the built VST3 as a host does, opens its editor so that it starts an
 // announcement fetch, waits until the (stand-in) server has received that
-// request and holds it open, then deletes the instance and unloads the module.
-// A fetch thread still running inside the module when it is unmapped crashes
-// this process; one that is not stopped keeps it from exiting. The caller
-// checks the exit status and how long it took.
-//
+// request and holds it open, then deletes the instance and unloads the module,
+// and lives on for a while as a host does. A fetch thread still inside the
+// module's code when the server lets go of it (the script stops the server once
+// the module is gone) returns into unmapped code and crashes this process; one
+// that is waited for without being cancelled keeps the instance from going.
 // Needs a display (the script gives it a virtual one).
 //
-// Usage: VellotapUnloadCheck --vst3 <VELLOTAP.vst3> --record <request record>
+// Usage: VellotapUnloadCheck --vst3 <VELLOTAP.vst3> --record <request record> [--linger-ms <ms>]
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -96,7 +97,7 @@ int openAndDeleteWithAFetchInFlight (const juce::File& bundle, const juce::File&
 
     const auto start = std::chrono::steady_clock::now();
     instance.reset();
-    std::cout << "instance deleted with its fetch in flight in " << millisecondsSince (start) << " ms\n";
+    std::cout << "instance deleted with its fetch in flight in " << millisecondsSince (start) << " ms" << std::endl;
     return 0;
 }
 } // namespace
@@ -118,7 +119,7 @@ int main (int argc, char** argv)
 
     if (vst3.isEmpty() || record.isEmpty())
     {
-        std::cerr << "usage: VellotapUnloadCheck --vst3 <VELLOTAP.vst3> --record <request record>\n";
+        std::cerr << "usage: VellotapUnloadCheck --vst3 <VELLOTAP.vst3> --record <request record> [--linger-ms <ms>]\n";
         return 2;
     }
 
@@ -131,6 +132,17 @@ int main (int argc, char** argv)
         unloadStart = std::chrono::steady_clock::now();
     } // the framework's shut-down calls the module's exit function and unloads it
 
-    std::cout << "module unloaded in " << millisecondsSince (unloadStart) << " ms\n";
+    std::cout << "module unloaded in " << millisecondsSince (unloadStart) << " ms" << std::endl;
+
+    // A module with unique symbols (a debug build's, for one) is never unmapped,
+    // so a thread left inside it would not crash: say so rather than pass quietly.
+    if (juce::File ("/proc/self/maps").loadFileAsString().contains (juce::File (vst3).getFileNameWithoutExtension()))
+        std::cout << "note: the module's code is still mapped after unloading; this build cannot show a thread "
+                     "running on in unloaded code"
+                  << std::endl;
+
+    if (result == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (valueOf ("--linger-ms").getIntValue()));
+
     return result;
 }

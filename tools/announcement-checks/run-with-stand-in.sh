@@ -115,6 +115,8 @@ xprop -root -remove _VELLOTAP_ATOM
 export HOME="$work/home"
 mkdir -p "$HOME"
 
+# The command may stop the server early (to close what it holds open).
+export VELLOTAP_STAND_IN_PID="$server_pid"
 status=0
 "$@" || status=$?
 exit "$status"

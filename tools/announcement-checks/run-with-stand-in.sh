@@ -35,6 +35,10 @@ if [ "$scheme" = http ] && { [ "$host" = 127.0.0.1 ] || [ "$host" = localhost ];
 fi
 
 if [ "$loopback" = 0 ] && [ "$inside" = 0 ]; then
+    if ! command -v ip > /dev/null; then
+        echo "ip (iproute2) is missing: it brings up the namespace's loopback: skipped"
+        exit 77
+    fi
     if ! unshare --mount --net true 2>/dev/null; then
         echo "private mount and network namespaces are not permitted here (needs root): skipped"
         exit 77

@@ -102,6 +102,23 @@ click_in_editor() # <x> <y>
     xdotool click 1
 }
 
+# Clicks on the banner until the server has the report; on a loaded machine
+# the window may not take the first click yet. Once the banner is gone a
+# further click lands on the editor's background beside the logo, which opens
+# and sends nothing.
+click_until() # <pattern> <x> <what>
+{
+    for _ in $(seq 1 5); do
+        click_in_editor "$2" "$banner_y"
+        for _ in $(seq 1 20); do
+            [ "$(count "$1")" -ge 1 ] && return 0
+            sleep 0.1
+        done
+    done
+    echo "timed out waiting for $3"
+    exit 1
+}
+
 # The banner lies at (10, 5, 393, 50) of the editor: its link strip is the
 # 130 pixels left of the 40-pixel close strip at its right end.
 link_x=288 close_x=383 banner_y=30
@@ -113,12 +130,10 @@ for opening in 1 2; do
     sleep 0.5 # the window maps and paints after the report returns
 
     if [ "$opening" = 1 ]; then
-        click_in_editor "$link_x" "$banner_y"
-        wait_for 'action=clicked' 1 "the click on the link"
+        click_until 'action=clicked' "$link_x" "the click on the link"
         for _ in $(seq 1 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
     else
-        click_in_editor "$close_x" "$banner_y"
-        wait_for 'action=dismissed' 1 "the click on the close mark"
+        click_until 'action=dismissed' "$close_x" "the click on the close mark"
     fi
 
     kill "$pid"

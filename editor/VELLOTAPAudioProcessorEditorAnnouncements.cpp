@@ -101,6 +101,7 @@ void VELLOTAPAudioProcessorEditor::handleAnnouncementLinkClick (EditorPointer ed
 
     // Addresses come from the server: only web addresses are opened, and never
     // through a shell, so an address is only ever an argument of the opener.
+    // The editor's opener is the logo's too (a recorder in tests).
     if (isWebLink (link))
     {
         if (editor->linkOpener != nullptr)

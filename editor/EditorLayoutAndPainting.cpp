@@ -42,6 +42,8 @@ void VELLOTAPAudioProcessorEditor::resized()
         glowOverlay->toFront (false);
     }
 
+    placeAnnouncementBanner();
+
     for (size_t tap = 0; tap < 4; ++tap)
     {
         auto& dropdown = *noteDropdowns[tap];

@@ -73,6 +73,9 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     startTimer (33);
     setSize (EditorLayout::editorWidth, EditorLayout::editorHeight);
     startSweep();
+
+    // Last: the fetch starts from a message, after the host has this editor.
+    postAnnouncementLaunch();
 }
 
 VELLOTAPAudioProcessorEditor::~VELLOTAPAudioProcessorEditor()

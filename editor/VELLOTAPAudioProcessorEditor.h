@@ -1,5 +1,6 @@
 #pragma once
 
+#include "announcements/AnnouncementBanner.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,6 +63,27 @@ public:
     using LinkOpenerFunction = std::function<bool (const juce::String& address)>;
     void setLinkOpener (LinkOpenerFunction opener);
 
+    // The announcement flow (VELLOTAPAudioProcessorEditorAnnouncements.cpp):
+    // the bodies of its messages, fetch thread and banner callbacks, static
+    // because each may run after its editor has gone. Public for tests.
+    using EditorPointer = juce::Component::SafePointer<VELLOTAPAudioProcessorEditor>;
+    using SharedAnnouncementState = std::shared_ptr<AnnouncementState>;
+    static void launchAnnouncementFetch (EditorPointer postingEditor, SharedAnnouncementState state);
+    static void runAnnouncementFetch (EditorPointer targetEditor, SharedAnnouncementState state);
+    static void showAnnouncement (EditorPointer targetEditor, SharedAnnouncementState state);
+    static void handleAnnouncementLinkClick (EditorPointer editor, SharedAnnouncementState state,
+                                             const Announcement& shown, const juce::String& link);
+    static void handleAnnouncementDismiss (EditorPointer editor, SharedAnnouncementState state,
+                                           const Announcement& shown);
+    static void removeAnnouncementBanner (EditorPointer editor);
+
+private:
+    void postAnnouncementLaunch();
+    void placeAnnouncementBanner();
+    static void postAnnouncementReport (SharedAnnouncementState state, const Announcement& shown,
+                                        const juce::String& action);
+    static void postAnnouncementRemoval (EditorPointer editor);
+
 private:
     // Makes "Arial" and the default sans face draw as the compiled-in Liberation
     // Sans while any editor is open. First member: it must be in place before
@@ -78,6 +100,7 @@ public:
 
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image pillMaskImage;
+    std::unique_ptr<AnnouncementBanner> announcementBanner; // null while none is shown
     juce::Image backgroundImage;
     std::array<juce::Image, 4> knobIndicatorImages;
     std::array<juce::Image, 4> feedbackHandleImages;

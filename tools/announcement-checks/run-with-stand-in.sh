@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runs a command against the stand-in announcement server listening where a
+# build of the plug-in sends its requests, on a virtual display of its own, with
+# a scratch home folder.
+#
+# Usage: run-with-stand-in.sh <build's server base URL> <stand-in server> <behaviour file> <record file> <command>...
+#
+# A build made with a loopback address (http://127.0.0.1:PORT) talks to the
+# server directly. For any other address (such as the default, reserved
+# ".example" one) the command runs inside a private mount and network namespace
+# in which that host is 127.0.0.1 (/etc/hosts), the system's trust bundle holds
+# only a throwaway certificate for it, and the server answers there over TLS: the
+# build's own request code runs unchanged and nothing leaves the machine. That
+# needs root; without it this exits with 77 (skipped).
+set -euo pipefail
+
+if [ "${1:-}" = --inside ]; then
+    shift
+    inside=1
+else
+    inside=0
+fi
+
+url="$1" server="$2" behaviour="$3" record="$4"
+shift 4
+
+read -r scheme host port < <(python3 -c '
+import sys, urllib.parse
+u = urllib.parse.urlsplit(sys.argv[1])
+print(u.scheme, u.hostname, u.port or (443 if u.scheme == "https" else 80))' "$url")
+
+loopback=0
+if [ "$scheme" = http ] && { [ "$host" = 127.0.0.1 ] || [ "$host" = localhost ]; }; then
+    loopback=1
+fi
+
+if [ "$loopback" = 0 ] && [ "$inside" = 0 ]; then
+    if ! command -v ip > /dev/null; then
+        echo "ip (iproute2) is missing: it brings up the namespace's loopback: skipped"
+        exit 77
+    fi
+    if ! unshare --mount --net true 2>/dev/null; then
+        echo "private mount and network namespaces are not permitted here (needs root): skipped"
+        exit 77
+    fi
+
+    exec unshare --mount --net --propagation private -- "$0" --inside "$url" "$server" "$behaviour" "$record" "$@"
+fi
+
+work="$(mktemp -d)"
+server_pid="" xvfb_pid=""
+cleanup()
+{
+    for pid in $server_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+tls_arguments=()
+if [ "$loopback" = 0 ]; then
+    ip link set lo up
+    printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host" > "$work/hosts"
+    mount --bind "$work/hosts" /etc/hosts
+
+    if [ "$scheme" = https ]; then
+        openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=$host" -addext "subjectAltName=DNS:$host" \
+            -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+        mount --bind "$work/cert.pem" /etc/ssl/certs/ca-certificates.crt
+        tls_arguments=(--tls-cert "$work/cert.pem" --tls-key "$work/key.pem")
+    fi
+fi
+
+python3 "$server" --host 127.0.0.1 --port "$port" --port-file "$work/port" --behaviour "$behaviour" \
+    --record "$record" "${tls_arguments[@]}" > "$work/server.log" 2>&1 &
+server_pid=$!
+
+for _ in $(seq 1 100); do
+    [ -s "$work/port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; echo "the stand-in server did not start on port $port"; exit 1; }
+    sleep 0.05
+done
+[ -s "$work/port" ] || { echo "the stand-in server gave no port"; exit 1; }
+
+# A display of its own, numbered from 100: a program of the framework that
+# finds no DISPLAY connects to :0, so a server there would be taken by every
+# "headless" test running alongside, and they would die with it.
+display=""
+for n in $(seq 100 199); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+        display=":$n"
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+export DISPLAY="$display"
+
+# No window manager: the window-manager atoms are made first, on a server that
+# keeps them (-noreset), or the framework's first top-level window in a process
+# that is not a framework application dies of BadAtom.
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
+    xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
+done
+xprop -root -remove _VELLOTAP_ATOM
+
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+# The command may stop the server early (to close what it holds open).
+export VELLOTAP_STAND_IN_PID="$server_pid"
+status=0
+"$@" || status=$?
+exit "$status"

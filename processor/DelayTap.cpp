@@ -1,5 +1,7 @@
 #include "processor/DelayTap.h"
 
+#include <algorithm>
+
 void DelayTap::prepare (const juce::dsp::ProcessSpec& spec, int seed)
 {
     leftLine.prepare (spec);
@@ -11,19 +13,6 @@ void DelayTap::prepare (const juce::dsp::ProcessSpec& spec, int seed)
     diffuser.prepare (spec.sampleRate, seed);
 
     randomOffset = 2.0f * juce::Random (seed).nextFloat();
-}
-
-void DelayTap::reset()
-{
-    leftLine.reset();
-    rightLine.reset();
-    toneFilter.reset();
-    diffuser.reset();
-}
-
-void DelayTap::activate()
-{
-    active = true;
 }
 
 void DelayTap::setFeedback (float value)
@@ -43,13 +32,22 @@ void DelayTap::setDelaySamples (int samples)
 
 void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
 {
-    if (! active || delaySamples < 1)
-        return;
-
     juce::ScopedNoDenormals noDenormals;
 
     if (buffer.getNumChannels() < 2)
         return;
+
+    if (processDelayNetwork (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples(),
+                             diffuserScale))
+        toneFilter.process (buffer);
+}
+
+bool DelayTap::processDelayNetwork (float* left, float* right, int numSamples, float diffuserScale) noexcept
+{
+    if (delaySamples < 1)
+        return false;
+
+    juce::ScopedNoDenormals noDenormals;
 
     // The line would limit the delay itself, but only after asserting; at the
     // longest delay the offset is cut off either way.
@@ -57,93 +55,152 @@ void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
     leftLine.setDelay (delay);
     rightLine.setDelay (delay);
 
-    if (mode == offset)
-        offsetLine.setDelay ((float) delaySamples / 3.0f);
-
-    const auto numSamples = buffer.getNumSamples();
-    auto* leftChannel = buffer.getWritePointer (0);
-    auto* rightChannel = buffer.getWritePointer (1);
-    const auto startsLeft = tapIndex % 2 == 0;
-
-    // Both lines are popped before anything is pushed for the same sample, in
-    // every mode: that is what makes the echo land after exactly the delay.
-    if (mode == pingPong)
+    if (mode == DelayMode::pingPong)
     {
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto mono = (leftChannel[n] + rightChannel[n]) * 0.5f;
-            const auto w = leftLine.popSample();
-            const auto a = rightLine.popSample();
-
-            // The crossing path's 0.98 is fixed; only the return to the
-            // starting side carries the feedback.
-            if (startsLeft)
-            {
-                leftLine.pushSample (mono + feedback * a);
-                rightLine.pushSample (0.98f * w);
-            }
-            else
-            {
-                rightLine.pushSample (mono + feedback * w);
-                leftLine.pushSample (0.98f * a);
-            }
-
-            leftChannel[n] = w;
-            rightChannel[n] = a;
-        }
+        processPingPong (left, right, numSamples);
     }
-    else if (mode == offset)
+    else if (mode == DelayMode::offset)
     {
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto mono = (leftChannel[n] + rightChannel[n]) * 0.5f;
-            const auto w = leftLine.popSample();
-            const auto a = rightLine.popSample();
-            const auto x = mono + ((a + w) * 0.5f) * feedback;
-
-            // The second side is fed through the offset line, pushed before it
-            // is popped, so its echoes trail by exactly a third of the delay.
-            offsetLine.pushSample (x);
-            const auto y = offsetLine.popSample();
-
-            if (startsLeft)
-            {
-                leftLine.pushSample (x);
-                rightLine.pushSample (y);
-            }
-            else
-            {
-                rightLine.pushSample (x);
-                leftLine.pushSample (y);
-            }
-
-            leftChannel[n] = w;
-            rightChannel[n] = a;
-        }
+        offsetLine.setDelay ((float) delaySamples / 3.0f);
+        processOffset (left, right, numSamples);
     }
     else
     {
-        const auto diffuserGain = diffuserScale * 0.7f;
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto inLeft = leftChannel[n];
-            const auto inRight = rightChannel[n];
-            const auto w = leftLine.popSample();
-            const auto a = rightLine.popSample();
-
-            leftLine.pushSample (inLeft + feedback * w);
-            rightLine.pushSample (inRight + feedback * a);
-
-            const auto mid = (a + w) * 0.5f;
-            const auto side = (w - a) * 0.5f;
-            float diffusedLeft, diffusedRight;
-            diffuser.process (mid, diffusedLeft, diffusedRight);
-
-            leftChannel[n] = (diffusedLeft + diffusedLeft * 0.5f * 0.5f) * diffuserGain + (side + mid);
-            rightChannel[n] = (diffusedRight + diffusedRight * 0.5f * 0.5f) * diffuserGain + (mid - side);
-        }
+        processStandard (left, right, numSamples, diffuserScale);
     }
 
-    toneFilter.process (buffer);
+    return true;
+}
+
+// In every mode both main lines are read before anything is written for the same
+// sample: that is what makes the echo land after exactly the delay. Within a run
+// no longer than the whole delay, no read reaches a sample written in the run, so
+// reading the whole run first and writing it afterwards gives the same samples as
+// taking them one by one. Delays shorter than four samples make short runs; they
+// are slow but exact.
+
+void DelayTap::processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept
+{
+    const auto diffuserGain = diffuserScale * 0.7f;
+    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
+    auto* w = leftEcho.data();
+    auto* a = rightEcho.data();
+    auto* m = mid.data();
+    auto* dL = spreadLeft.data();
+    auto* dR = spreadRight.data();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto run = std::min (longestRun, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        leftLine.popBlock (w, run);
+        rightLine.popBlock (a, run);
+
+        // Each side feeds back only into itself; the input enters its own line unmixed.
+        for (int j = 0; j < run; ++j)
+        {
+            l[j] = l[j] + feedback * w[j];
+            r[j] = r[j] + feedback * a[j];
+            m[j] = (a[j] + w[j]) * 0.5f;
+        }
+
+        leftLine.pushBlock (l, run);
+        rightLine.pushBlock (r, run);
+        diffuser.process (m, dL, dR, run);
+
+        for (int j = 0; j < run; ++j)
+        {
+            const auto side = (w[j] - a[j]) * 0.5f;
+            l[j] = (dL[j] + dL[j] * 0.5f * 0.5f) * diffuserGain + (side + m[j]);
+            r[j] = (dR[j] + dR[j] * 0.5f * 0.5f) * diffuserGain + (m[j] - side);
+        }
+
+        start += run;
+    }
+}
+
+void DelayTap::processPingPong (float* left, float* right, int numSamples) noexcept
+{
+    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
+    const auto startsLeft = tapIndex % 2 == 0;
+    auto* w = leftEcho.data();
+    auto* a = rightEcho.data();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto run = std::min (longestRun, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        leftLine.popBlock (w, run);
+        rightLine.popBlock (a, run);
+
+        // The crossing path's 0.98 is fixed; only the return to the starting
+        // side carries the feedback. l and r take what goes into each line.
+        if (startsLeft)
+        {
+            for (int j = 0; j < run; ++j)
+            {
+                const auto mono = (l[j] + r[j]) * 0.5f;
+                l[j] = mono + feedback * a[j];
+                r[j] = 0.98f * w[j];
+            }
+        }
+        else
+        {
+            for (int j = 0; j < run; ++j)
+            {
+                const auto mono = (l[j] + r[j]) * 0.5f;
+                r[j] = mono + feedback * w[j];
+                l[j] = 0.98f * a[j];
+            }
+        }
+
+        leftLine.pushBlock (l, run);
+        rightLine.pushBlock (r, run);
+        std::copy_n (w, run, l);
+        std::copy_n (a, run, r);
+        start += run;
+    }
+}
+
+void DelayTap::processOffset (float* left, float* right, int numSamples) noexcept
+{
+    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
+    const auto startsLeft = tapIndex % 2 == 0;
+    auto* w = leftEcho.data();
+    auto* a = rightEcho.data();
+    auto* x = mid.data();
+    auto* y = spreadLeft.data();
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto run = std::min (longestRun, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        leftLine.popBlock (w, run);
+        rightLine.popBlock (a, run);
+
+        for (int j = 0; j < run; ++j)
+        {
+            const auto mono = (l[j] + r[j]) * 0.5f;
+            x[j] = mono + ((a[j] + w[j]) * 0.5f) * feedback;
+        }
+
+        // The second side is fed through the offset line, written before it is
+        // read, so its echoes trail by exactly a third of the delay. Its reads
+        // may reach into the run (a third of a short delay rounds down to none),
+        // which writing the whole run first keeps exact.
+        offsetLine.pushBlock (x, run);
+        offsetLine.popBlock (y, run);
+
+        leftLine.pushBlock (startsLeft ? x : y, run);
+        rightLine.pushBlock (startsLeft ? y : x, run);
+        std::copy_n (w, run, l);
+        std::copy_n (a, run, r);
+        start += run;
+    }
 }

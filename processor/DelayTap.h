@@ -6,14 +6,19 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 // A tap's routing: the index of its mode choice. Any value other than pingPong
 // and offset routes as standard.
-enum DelayMode
+namespace DelayMode
+{
+enum Value : int
 {
     standard = 0,
     pingPong = 1,
     offset = 2
 };
+} // namespace DelayMode
 
 // One delayed voice: a stereo delay network with feedback, routed by the tap's
 // mode, followed by its tone stage. It knows nothing of notes, tempo or level;
@@ -27,11 +32,6 @@ public:
     // delays from the seed; the same seed always gives the same tap.
     void prepare (const juce::dsp::ProcessSpec& spec, int seed);
 
-    // Clears the two main lines, the tone stage and the diffuser; the offset
-    // line and all settings stay.
-    void reset();
-
-    void activate();
     void setFeedback (float value);
     void setTone (float value);
     void setDelaySamples (int samples);
@@ -40,7 +40,23 @@ public:
     // diffuser's share of the standard-mode output and is unused otherwise.
     void process (juce::AudioBuffer<float>& buffer, float diffuserScale);
 
+    // process without its tone stage, for a caller that runs the tone stages of
+    // several taps together (ToneFilterLanes). Returns false when the tap left
+    // the samples as they were and its tone stage must not run either.
+    bool processDelayNetwork (float* left, float* right, int numSamples, float diffuserScale) noexcept;
+
+    ToneFilter& getToneFilter() noexcept { return toneFilter; }
+
 private:
+    // The network runs in runs of samples short enough that no read reaches a
+    // sample written in the same run, so each stage can go over a whole run at
+    // a time; the scratch holds one run.
+    static constexpr int maximumRun = 256;
+
+    void processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept;
+    void processPingPong (float* left, float* right, int numSamples) noexcept;
+    void processOffset (float* left, float* right, int numSamples) noexcept;
+
     FractionalDelayLine leftLine { maximumDelaySamples };
     FractionalDelayLine rightLine { maximumDelaySamples };
     FractionalDelayLine offsetLine;
@@ -49,10 +65,11 @@ private:
     float randomOffset = 0.0f;
     int delaySamples = 0;
     float feedback = 0.0f;
-    bool active = true;
+
+    std::array<float, maximumRun> leftEcho {}, rightEcho {}, mid {}, spreadLeft {}, spreadRight {};
 
 public:
     // Assigned directly by the processor before every process call.
-    int mode = standard;
+    int mode = DelayMode::standard;
     int tapIndex = 0;
 };

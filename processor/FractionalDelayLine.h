@@ -6,12 +6,10 @@
 
 // A single-channel delay line with linear interpolation that gives, sample for
 // sample, what the framework's DelayLine<float, Linear> gives on its channel 0:
-// the same ring size, the same read and write positions running backwards, the
-// same clamping and the same interpolation arithmetic. The framework's line
-// wraps its positions with an integer division on every push and pop and is
-// compiled out of line; a standard-mode tap makes twelve such calls per sample,
-// which made them the larger part of its cost. This one wraps by comparison and
-// is inlined.
+// the same ring size, the same clamping and the same interpolation arithmetic.
+// The framework's ring runs backwards; this one holds the same samples mirrored,
+// so that consecutive samples sit at ascending addresses and a block of reads or
+// writes is one contiguous run between wraps, four samples at a time.
 class FractionalDelayLine
 {
 public:
@@ -41,32 +39,44 @@ public:
     }
 
     float getDelay() const noexcept { return delay; }
+    int getWholeDelay() const noexcept { return delayInt; }
 
     void pushSample (float sample) noexcept
     {
         data[(size_t) writePos] = sample;
-        writePos = writePos == 0 ? totalSize - 1 : writePos - 1;
+        writePos = writePos + 1 == totalSize ? 0 : writePos + 1;
     }
 
     // Reads at the current delay and advances the read position.
     float popSample() noexcept
     {
-        auto index1 = readPos + delayInt;
+        auto index1 = readPos - delayInt;
 
-        if (index1 >= totalSize)
-            index1 -= totalSize;
+        if (index1 < 0)
+            index1 += totalSize;
 
-        auto index2 = index1 + 1;
-
-        if (index2 >= totalSize)
-            index2 -= totalSize;
-
+        const auto index2 = index1 == 0 ? totalSize - 1 : index1 - 1;
         const auto value1 = data[(size_t) index1];
         const auto value2 = data[(size_t) index2];
-        readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+        readPos = readPos + 1 == totalSize ? 0 : readPos + 1;
 
         return value1 + delayFrac * (value2 - value1);
     }
+
+    // numSamples pops in a row, with no push between them. Interleaving them with
+    // pushes gives the same values as long as no pop reads a sample pushed in the
+    // same run: for pops before pushes, numSamples must not exceed the whole
+    // delay; for pushes before pops, the run must not reach the oldest sample.
+    void popBlock (float* destination, int numSamples) noexcept;
+
+    // What numSamples pops at another delay would give, without moving anything;
+    // lets several reads share one history.
+    void readBlock (float* destination, int numSamples, int wholeDelay, float fraction) const noexcept;
+
+    void pushBlock (const float* source, int numSamples) noexcept;
+
+    // Moves the read position as numSamples pops would.
+    void skipReads (int numSamples) noexcept { readPos = (readPos + numSamples) % totalSize; }
 
 private:
     std::vector<float> data;

@@ -16,12 +16,15 @@ void StereoDiffuser::prepare (double newSampleRate, int seed)
     std::sort (delayTimes.begin(), delayTimes.end());
 
     const auto maximumDelay = (int) (sampleRate * 0.025);
+    history.setMaximumDelayInSamples (maximumDelay);
+    history.prepare ({ sampleRate, 512, 1 });
 
-    for (size_t k = 0; k < lines.size(); ++k)
+    // Limited and split exactly as a line's own setDelay does it.
+    for (size_t k = 0; k < delayTimes.size(); ++k)
     {
-        lines[k].setMaximumDelayInSamples (maximumDelay);
-        lines[k].prepare ({ sampleRate, 512, 1 });
-        lines[k].setDelay (delayTimes[k]);
+        const auto limited = juce::jlimit (0.0f, (float) maximumDelay, delayTimes[k]);
+        wholeDelays[k] = (int) std::floor (limited);
+        fractions[k] = limited - (float) wholeDelays[k];
     }
 
     reset();
@@ -29,20 +32,62 @@ void StereoDiffuser::prepare (double newSampleRate, int seed)
 
 void StereoDiffuser::reset()
 {
-    for (auto& line : lines)
-        line.reset();
+    history.reset();
 }
 
 void StereoDiffuser::process (float input, float& left, float& right)
 {
-    for (auto& line : lines)
-        line.pushSample (input);
+    history.pushSample (input);
 
-    const auto a = lines[0].popSample();
-    const auto b = lines[1].popSample();
-    const auto c = lines[2].popSample();
-    const auto d = lines[3].popSample();
+    float copy[4];
 
+    for (size_t k = 0; k < 4; ++k)
+        history.readBlock (&copy[k], 1, wholeDelays[k], fractions[k]);
+
+    history.skipReads (1);
+
+    const auto a = copy[0], b = copy[1], c = copy[2], d = copy[3];
     left = (((a + b) - c) - d) * 0.5f;
     right = (((a - b) + c) - d) * 0.5f;
+}
+
+void StereoDiffuser::process (const float* input, float* left, float* right, int numSamples) noexcept
+{
+    // Reading a run of copies before the run's input goes in is the same as the
+    // step above as long as the run is no longer than the shortest delay: none
+    // of the reads can reach a sample of the run itself.
+    const auto longestRun = std::min (maximumRun, wholeDelays[0]);
+
+    if (longestRun < 1)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            process (input[n], left[n], right[n]);
+
+        return;
+    }
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto run = std::min (longestRun, numSamples - start);
+
+        for (size_t k = 0; k < 4; ++k)
+            history.readBlock (copies[k].data(), run, wholeDelays[k], fractions[k]);
+
+        const auto* a = copies[0].data();
+        const auto* b = copies[1].data();
+        const auto* c = copies[2].data();
+        const auto* d = copies[3].data();
+        auto* outLeft = left + start;
+        auto* outRight = right + start;
+
+        for (int j = 0; j < run; ++j)
+        {
+            outLeft[j] = (((a[j] + b[j]) - c[j]) - d[j]) * 0.5f;
+            outRight[j] = (((a[j] - b[j]) + c[j]) - d[j]) * 0.5f;
+        }
+
+        history.pushBlock (input + start, run);
+        history.skipReads (run);
+        start += run;
+    }
 }

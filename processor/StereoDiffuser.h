@@ -10,17 +10,30 @@
 class StereoDiffuser
 {
 public:
+    static constexpr int maximumRun = 256;
+
     void prepare (double newSampleRate, int seed);
     void reset();
 
-    // One sample step: every line is pushed before any is popped, so each copy
+    // One sample step: the input goes in before any copy is read, so each copy
     // comes out delayed by exactly its delay time.
     void process (float input, float& left, float& right);
 
+    // numSamples steps of the above. The input must not share storage with
+    // either output.
+    void process (const float* input, float* left, float* right, int numSamples) noexcept;
+
 private:
     double sampleRate = 44100.0;
-    std::array<FractionalDelayLine, 4> lines;
 
-    // In samples and ascending, so lines[0] has the shortest delay.
+    // The four copies are all fed the same samples, so one history serves all
+    // four reads; each keeps its own delay.
+    FractionalDelayLine history;
+
+    // In samples and ascending, so copy 0 has the shortest delay.
     std::array<float, 4> delayTimes {};
+    std::array<int, 4> wholeDelays {};
+    std::array<float, 4> fractions {};
+
+    std::array<std::array<float, maximumRun>, 4> copies {};
 };

@@ -1,6 +1,7 @@
 #include "processor/VELLOTAPAudioProcessor.h"
 
 #include "processor/ParameterIds.h"
+#include "processor/ToneFilterLanes.h"
 
 #include "BuildSettings.h"
 
@@ -90,7 +91,9 @@ void VELLOTAPAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     dryBuffer.setSize (channels, samplesPerBlock);
     wetBuffer.setSize (channels, samplesPerBlock);
-    tapBuffer.setSize (channels, samplesPerBlock);
+    // One stereo copy per tap: the taps' tone stages run together after all
+    // their delay networks.
+    tapBuffer.setSize (channels * (int) taps.size(), samplesPerBlock);
 
     for (size_t i = 0; i < tapParameters.size(); ++i)
     {
@@ -138,6 +141,15 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const double bpm = currentBpm.load();
     const double sampleRate = getSampleRate();
 
+    // Each tap runs its delay network on its own copy of the dry signal; then
+    // the tone stages of all the taps that ran go together, one tap per SIMD
+    // lane; then the levels and the sum, tap by tap in order. Nothing passes
+    // between taps before the sum, so each tap's samples are what it would give
+    // on its own.
+    std::array<ToneFilterLanes::Lane, 4> toneLanes {};
+    std::array<float, 4> volumes {};
+    std::array<bool, 4> ran {};
+
     for (size_t i = 0; i < taps.size(); ++i)
     {
         const auto& tapParameter = tapParameters[i];
@@ -151,29 +163,39 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const int mode = (int) tapParameter.mode->load();
         const float feedback = tapParameter.feedback->load();
         const float tone = tapParameter.tone->load();
-        const float volume = tapParameter.volume->load();
+        volumes[i] = tapParameter.volume->load();
+        ran[i] = true;
 
         auto& tap = taps[i];
-        tap.activate();
         tap.mode = mode;
         tap.tapIndex = (int) i;
         tap.setFeedback (feedback);
         tap.setTone (tone);
         tap.setDelaySamples (getDelaySamplesForNote (note - 1, bpm, sampleRate));
 
-        for (int channel = 0; channel < channels; ++channel)
-            tapBuffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
+        const int first = (int) i * channels;
 
-        // A view of the block's length over tapBuffer: with fewer than 32 channels
-        // its pointer array lives inside the object, so making it allocates nothing.
-        juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers(), channels, numSamples);
-        tap.process (block, 1.0f - 0.05f * (float) i);
-
-        // Scaling while adding rounds exactly as scaling the tap's copy first and
-        // then adding it would, and saves a pass over the block.
         for (int channel = 0; channel < channels; ++channel)
-            wetBuffer.addFrom (channel, 0, tapBuffer, channel, 0, numSamples, volume);
+            tapBuffer.copyFrom (first + channel, 0, dryBuffer, channel, 0, numSamples);
+
+        if (channels >= 2)
+        {
+            auto* left = tapBuffer.getWritePointer (first);
+            auto* right = tapBuffer.getWritePointer (first + 1);
+
+            if (tap.processDelayNetwork (left, right, numSamples, 1.0f - 0.05f * (float) i))
+                toneLanes[i] = { &tap.getToneFilter(), left, right };
+        }
     }
+
+    ToneFilterLanes::process (toneLanes, numSamples);
+
+    // Scaling while adding rounds exactly as scaling the tap's copy first and
+    // then adding it would, and saves a pass over the block.
+    for (size_t i = 0; i < taps.size(); ++i)
+        if (ran[i])
+            for (int channel = 0; channel < channels; ++channel)
+                wetBuffer.addFrom (channel, 0, tapBuffer, (int) i * channels + channel, 0, numSamples, volumes[i]);
 
     const float mix = mixParameter->load();
 

@@ -1,5 +1,7 @@
 #include "processor/DelayTap.h"
 
+#include "processor/Float4.h"
+
 #include <algorithm>
 
 void DelayTap::prepare (const juce::dsp::ProcessSpec& spec, int seed)
@@ -82,6 +84,8 @@ bool DelayTap::processDelayNetwork (float* left, float* right, int numSamples, f
 void DelayTap::processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept
 {
     const auto diffuserGain = diffuserScale * 0.7f;
+    const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
+    const auto gain4 = Float4::broadcast (diffuserGain);
     const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
     auto* w = leftEcho.data();
     auto* a = rightEcho.data();
@@ -99,7 +103,17 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
         rightLine.popBlock (a, run);
 
         // Each side feeds back only into itself; the input enters its own line unmixed.
-        for (int j = 0; j < run; ++j)
+        int j = 0;
+
+        for (; j + 4 <= run; j += 4)
+        {
+            const auto wj = Float4::load (w + j), aj = Float4::load (a + j);
+            (Float4::load (l + j) + feedback4 * wj).store (l + j);
+            (Float4::load (r + j) + feedback4 * aj).store (r + j);
+            ((aj + wj) * half4).store (m + j);
+        }
+
+        for (; j < run; ++j)
         {
             l[j] = l[j] + feedback * w[j];
             r[j] = r[j] + feedback * a[j];
@@ -110,7 +124,15 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
         rightLine.pushBlock (r, run);
         diffuser.process (m, dL, dR, run);
 
-        for (int j = 0; j < run; ++j)
+        for (j = 0; j + 4 <= run; j += 4)
+        {
+            const auto mj = Float4::load (m + j), dLj = Float4::load (dL + j), dRj = Float4::load (dR + j);
+            const auto side = (Float4::load (w + j) - Float4::load (a + j)) * half4;
+            ((dLj + dLj * half4 * half4) * gain4 + (side + mj)).store (l + j);
+            ((dRj + dRj * half4 * half4) * gain4 + (mj - side)).store (r + j);
+        }
+
+        for (; j < run; ++j)
         {
             const auto side = (w[j] - a[j]) * 0.5f;
             l[j] = (dL[j] + dL[j] * 0.5f * 0.5f) * diffuserGain + (side + m[j]);
@@ -125,6 +147,8 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
 {
     const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
     const auto startsLeft = tapIndex % 2 == 0;
+    const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
+    const auto crossingGain4 = Float4::broadcast (0.98f);
     auto* w = leftEcho.data();
     auto* a = rightEcho.data();
 
@@ -139,23 +163,26 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
 
         // The crossing path's 0.98 is fixed; only the return to the starting
         // side carries the feedback. l and r take what goes into each line.
-        if (startsLeft)
+        // The starting side's line is fed from the other side's echo and the
+        // other line from the starting side's.
+        auto* into = startsLeft ? l : r;
+        auto* across = startsLeft ? r : l;
+        const auto* returning = startsLeft ? a : w;
+        const auto* crossing = startsLeft ? w : a;
+        int j = 0;
+
+        for (; j + 4 <= run; j += 4)
         {
-            for (int j = 0; j < run; ++j)
-            {
-                const auto mono = (l[j] + r[j]) * 0.5f;
-                l[j] = mono + feedback * a[j];
-                r[j] = 0.98f * w[j];
-            }
+            const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
+            (mono + feedback4 * Float4::load (returning + j)).store (into + j);
+            (crossingGain4 * Float4::load (crossing + j)).store (across + j);
         }
-        else
+
+        for (; j < run; ++j)
         {
-            for (int j = 0; j < run; ++j)
-            {
-                const auto mono = (l[j] + r[j]) * 0.5f;
-                r[j] = mono + feedback * w[j];
-                l[j] = 0.98f * a[j];
-            }
+            const auto mono = (l[j] + r[j]) * 0.5f;
+            into[j] = mono + feedback * returning[j];
+            across[j] = 0.98f * crossing[j];
         }
 
         leftLine.pushBlock (l, run);
@@ -174,6 +201,7 @@ void DelayTap::processOffset (float* left, float* right, int numSamples) noexcep
     auto* a = rightEcho.data();
     auto* x = mid.data();
     auto* y = spreadLeft.data();
+    const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
 
     for (int start = 0; start < numSamples;)
     {
@@ -184,7 +212,15 @@ void DelayTap::processOffset (float* left, float* right, int numSamples) noexcep
         leftLine.popBlock (w, run);
         rightLine.popBlock (a, run);
 
-        for (int j = 0; j < run; ++j)
+        int j = 0;
+
+        for (; j + 4 <= run; j += 4)
+        {
+            const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
+            (mono + ((Float4::load (a + j) + Float4::load (w + j)) * half4) * feedback4).store (x + j);
+        }
+
+        for (; j < run; ++j)
         {
             const auto mono = (l[j] + r[j]) * 0.5f;
             x[j] = mono + ((a[j] + w[j]) * 0.5f) * feedback;

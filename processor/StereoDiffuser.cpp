@@ -1,5 +1,7 @@
 #include "processor/StereoDiffuser.h"
 
+#include "processor/Float4.h"
+
 #include <algorithm>
 
 void StereoDiffuser::prepare (double newSampleRate, int seed)
@@ -66,6 +68,8 @@ void StereoDiffuser::process (const float* input, float* left, float* right, int
         return;
     }
 
+    const auto half4 = Float4::broadcast (0.5f);
+
     for (int start = 0; start < numSamples;)
     {
         const auto run = std::min (longestRun, numSamples - start);
@@ -80,7 +84,17 @@ void StereoDiffuser::process (const float* input, float* left, float* right, int
         auto* outLeft = left + start;
         auto* outRight = right + start;
 
-        for (int j = 0; j < run; ++j)
+        int j = 0;
+
+        for (; j + 4 <= run; j += 4)
+        {
+            const auto aj = Float4::load (a + j), bj = Float4::load (b + j);
+            const auto cj = Float4::load (c + j), dj = Float4::load (d + j);
+            ((((aj + bj) - cj) - dj) * half4).store (outLeft + j);
+            ((((aj - bj) + cj) - dj) * half4).store (outRight + j);
+        }
+
+        for (; j < run; ++j)
         {
             outLeft[j] = (((a[j] + b[j]) - c[j]) - d[j]) * 0.5f;
             outRight[j] = (((a[j] - b[j]) + c[j]) - d[j]) * 0.5f;

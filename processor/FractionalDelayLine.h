@@ -75,6 +75,12 @@ public:
 
     void pushBlock (const float* source, int numSamples) noexcept;
 
+    // The ring itself, for a reader that takes several delays at once: the sample
+    // pushed n pushes ago sits n places before the write position, wrapping at
+    // getMaximumDelayInSamples() + 1.
+    const float* getSamples() const noexcept { return data.data(); }
+    int getReadPosition() const noexcept { return readPos; }
+
     // Moves the read position as numSamples pops would.
     void skipReads (int numSamples) noexcept { readPos = (readPos + numSamples) % totalSize; }
 

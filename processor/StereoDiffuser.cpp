@@ -58,7 +58,7 @@ void StereoDiffuser::process (const float* input, float* left, float* right, int
     // Reading a run of copies before the run's input goes in is the same as the
     // step above as long as the run is no longer than the shortest delay: none
     // of the reads can reach a sample of the run itself.
-    const auto longestRun = std::min (maximumRun, wholeDelays[0]);
+    const auto longestRun = wholeDelays[0];
 
     if (longestRun < 1)
     {
@@ -68,40 +68,94 @@ void StereoDiffuser::process (const float* input, float* left, float* right, int
         return;
     }
 
-    const auto half4 = Float4::broadcast (0.5f);
-
     for (int start = 0; start < numSamples;)
     {
         const auto run = std::min (longestRun, numSamples - start);
+        readAndMix (left + start, right + start, run);
+        history.pushBlock (input + start, run);
+        history.skipReads (run);
+        start += run;
+    }
+}
+
+void StereoDiffuser::readAndMix (float* left, float* right, int numSamples) const noexcept
+{
+    const auto* ring = history.getSamples();
+    const auto size = history.getMaximumDelayInSamples() + 1;
+    const auto position = history.getReadPosition();
+    std::array<int, 4> newest {};
+
+    for (size_t k = 0; k < 4; ++k)
+        newest[k] = position - wholeDelays[k] < 0 ? position - wholeDelays[k] + size : position - wholeDelays[k];
+
+    const auto half4 = Float4::broadcast (0.5f);
+    const Float4 fraction4[] = { Float4::broadcast (fractions[0]), Float4::broadcast (fractions[1]),
+                                 Float4::broadcast (fractions[2]), Float4::broadcast (fractions[3]) };
+
+    // All four copies are read in one pass, cut where any of them meets the end
+    // of the ring; a read whose older neighbour is at the other end goes alone.
+    for (int n = 0; n < numSamples;)
+    {
+        auto run = numSamples - n;
 
         for (size_t k = 0; k < 4; ++k)
-            history.readBlock (copies[k].data(), run, wholeDelays[k], fractions[k]);
+            run = std::min (run, newest[k] == 0 ? 0 : size - newest[k]);
 
-        const auto* a = copies[0].data();
-        const auto* b = copies[1].data();
-        const auto* c = copies[2].data();
-        const auto* d = copies[3].data();
-        auto* outLeft = left + start;
-        auto* outRight = right + start;
+        if (run == 0)
+        {
+            float copy[4];
 
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto newer = ring[newest[k]];
+                const auto older = ring[newest[k] == 0 ? size - 1 : newest[k] - 1];
+                copy[k] = newer + fractions[k] * (older - newer);
+            }
+
+            left[n] = (((copy[0] + copy[1]) - copy[2]) - copy[3]) * 0.5f;
+            right[n] = (((copy[0] - copy[1]) + copy[2]) - copy[3]) * 0.5f;
+
+            for (auto& index : newest)
+                index = index + 1 == size ? 0 : index + 1;
+
+            ++n;
+            continue;
+        }
+
+        const float* newer[] = { ring + newest[0], ring + newest[1], ring + newest[2], ring + newest[3] };
+        auto* outLeft = left + n;
+        auto* outRight = right + n;
         int j = 0;
 
         for (; j + 4 <= run; j += 4)
         {
-            const auto aj = Float4::load (a + j), bj = Float4::load (b + j);
-            const auto cj = Float4::load (c + j), dj = Float4::load (d + j);
-            ((((aj + bj) - cj) - dj) * half4).store (outLeft + j);
-            ((((aj - bj) + cj) - dj) * half4).store (outRight + j);
+            Float4 copy[4];
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const auto value1 = Float4::load (newer[k] + j);
+                const auto value2 = Float4::load (newer[k] + j - 1);
+                copy[k] = value1 + fraction4[k] * (value2 - value1);
+            }
+
+            ((((copy[0] + copy[1]) - copy[2]) - copy[3]) * half4).store (outLeft + j);
+            ((((copy[0] - copy[1]) + copy[2]) - copy[3]) * half4).store (outRight + j);
         }
 
         for (; j < run; ++j)
         {
-            outLeft[j] = (((a[j] + b[j]) - c[j]) - d[j]) * 0.5f;
-            outRight[j] = (((a[j] - b[j]) + c[j]) - d[j]) * 0.5f;
+            float copy[4];
+
+            for (size_t k = 0; k < 4; ++k)
+                copy[k] = newer[k][j] + fractions[k] * (newer[k][j - 1] - newer[k][j]);
+
+            outLeft[j] = (((copy[0] + copy[1]) - copy[2]) - copy[3]) * 0.5f;
+            outRight[j] = (((copy[0] - copy[1]) + copy[2]) - copy[3]) * 0.5f;
         }
 
-        history.pushBlock (input + start, run);
-        history.skipReads (run);
-        start += run;
+        n += run;
+
+        for (auto& index : newest)
+            index = index + run == size ? 0 : index + run;
     }
 }

@@ -10,8 +10,6 @@
 class StereoDiffuser
 {
 public:
-    static constexpr int maximumRun = 256;
-
     void prepare (double newSampleRate, int seed);
     void reset();
 
@@ -24,6 +22,10 @@ public:
     void process (const float* input, float* left, float* right, int numSamples) noexcept;
 
 private:
+    // The four copies of the next numSamples steps, mixed into the outputs,
+    // without moving the history.
+    void readAndMix (float* left, float* right, int numSamples) const noexcept;
+
     double sampleRate = 44100.0;
 
     // The four copies are all fed the same samples, so one history serves all
@@ -34,6 +36,4 @@ private:
     std::array<float, 4> delayTimes {};
     std::array<int, 4> wholeDelays {};
     std::array<float, 4> fractions {};
-
-    std::array<std::array<float, maximumRun>, 4> copies {};
 };

@@ -75,168 +75,221 @@ bool DelayTap::processDelayNetwork (float* left, float* right, int numSamples, f
 }
 
 // In every mode both main lines are read before anything is written for the same
-// sample: that is what makes the echo land after exactly the delay. Within a run
-// no longer than the whole delay, no read reaches a sample written in the run, so
-// reading the whole run first and writing it afterwards gives the same samples as
-// taking them one by one. Delays shorter than four samples make short runs; they
-// are slow but exact.
+// sample: that is what makes the echo land after exactly the delay. With a whole
+// delay of four samples or more, no read of four consecutive samples reaches one
+// written among them, so four reads and then four writes give the same samples
+// as taking them one by one. The four-at-a-time loops run on the rings directly,
+// between the points where a read or write meets a ring's end; a step there, and
+// every step of a delay shorter than four samples, goes alone, slower but exact.
+
+int DelayTap::contiguousSteps (int numSamples, bool withOffsetLine, bool withDiffuser) const noexcept
+{
+    auto steps = std::min ({ numSamples, leftLine.contiguousSteps(), rightLine.contiguousSteps() });
+
+    if (withOffsetLine)
+        steps = std::min (steps, offsetLine.contiguousSteps());
+
+    if (withDiffuser)
+        steps = std::min (steps, diffuser.contiguousSteps());
+
+    return steps & ~3;
+}
 
 void DelayTap::processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept
 {
     const auto diffuserGain = diffuserScale * 0.7f;
+    const auto fourAtATime = leftLine.getWholeDelay() >= 4 && diffuser.canStepFourAtATime();
     const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
     const auto gain4 = Float4::broadcast (diffuserGain);
-    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
-    auto* w = leftEcho.data();
-    auto* a = rightEcho.data();
-    auto* m = mid.data();
-    auto* dL = spreadLeft.data();
-    auto* dR = spreadRight.data();
 
-    for (int start = 0; start < numSamples;)
+    for (int n = 0; n < numSamples;)
     {
-        const auto run = std::min (longestRun, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
+        const auto steps = fourAtATime ? contiguousSteps (numSamples - n, false, true) : 0;
 
-        leftLine.popBlock (w, run);
-        rightLine.popBlock (a, run);
-
-        // Each side feeds back only into itself; the input enters its own line unmixed.
-        int j = 0;
-
-        for (; j + 4 <= run; j += 4)
+        if (steps == 0)
         {
-            const auto wj = Float4::load (w + j), aj = Float4::load (a + j);
-            (Float4::load (l + j) + feedback4 * wj).store (l + j);
-            (Float4::load (r + j) + feedback4 * aj).store (r + j);
-            ((aj + wj) * half4).store (m + j);
+            const auto inLeft = left[n];
+            const auto inRight = right[n];
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
+
+            leftLine.pushSample (inLeft + feedback * w);
+            rightLine.pushSample (inRight + feedback * a);
+
+            const auto mid = (a + w) * 0.5f;
+            const auto side = (w - a) * 0.5f;
+            float diffusedLeft, diffusedRight;
+            diffuser.process (mid, diffusedLeft, diffusedRight);
+
+            left[n] = (diffusedLeft + diffusedLeft * 0.5f * 0.5f) * diffuserGain + (side + mid);
+            right[n] = (diffusedRight + diffusedRight * 0.5f * 0.5f) * diffuserGain + (mid - side);
+            ++n;
+            continue;
         }
 
-        for (; j < run; ++j)
+        const auto* readLeft = leftLine.nextRead();
+        const auto* readRight = rightLine.nextRead();
+        auto* writeLeft = leftLine.nextWrite();
+        auto* writeRight = rightLine.nextWrite();
+        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
+        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
+        const auto spread = diffuser.startRun();
+        auto* l = left + n;
+        auto* r = right + n;
+
+        for (int j = 0; j < steps; j += 4)
         {
-            l[j] = l[j] + feedback * w[j];
-            r[j] = r[j] + feedback * a[j];
-            m[j] = (a[j] + w[j]) * 0.5f;
+            const auto inLeft = Float4::load (l + j), inRight = Float4::load (r + j);
+            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
+            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+
+            // Each side feeds back only into itself; the input enters its own line unmixed.
+            (inLeft + feedback4 * w).store (writeLeft + j);
+            (inRight + feedback4 * a).store (writeRight + j);
+
+            const auto mid = (a + w) * half4;
+            const auto side = (w - a) * half4;
+            Float4 diffusedLeft, diffusedRight;
+            StereoDiffuser::stepFour (spread, j, mid, diffusedLeft, diffusedRight);
+
+            ((diffusedLeft + diffusedLeft * half4 * half4) * gain4 + (side + mid)).store (l + j);
+            ((diffusedRight + diffusedRight * half4 * half4) * gain4 + (mid - side)).store (r + j);
         }
 
-        leftLine.pushBlock (l, run);
-        rightLine.pushBlock (r, run);
-        diffuser.process (m, dL, dR, run);
-
-        for (j = 0; j + 4 <= run; j += 4)
-        {
-            const auto mj = Float4::load (m + j), dLj = Float4::load (dL + j), dRj = Float4::load (dR + j);
-            const auto side = (Float4::load (w + j) - Float4::load (a + j)) * half4;
-            ((dLj + dLj * half4 * half4) * gain4 + (side + mj)).store (l + j);
-            ((dRj + dRj * half4 * half4) * gain4 + (mj - side)).store (r + j);
-        }
-
-        for (; j < run; ++j)
-        {
-            const auto side = (w[j] - a[j]) * 0.5f;
-            l[j] = (dL[j] + dL[j] * 0.5f * 0.5f) * diffuserGain + (side + m[j]);
-            r[j] = (dR[j] + dR[j] * 0.5f * 0.5f) * diffuserGain + (m[j] - side);
-        }
-
-        start += run;
+        leftLine.moveOn (steps);
+        rightLine.moveOn (steps);
+        diffuser.finishRun (steps);
+        n += steps;
     }
 }
 
 void DelayTap::processPingPong (float* left, float* right, int numSamples) noexcept
 {
-    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
     const auto startsLeft = tapIndex % 2 == 0;
+    const auto fourAtATime = leftLine.getWholeDelay() >= 4;
     const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
     const auto crossingGain4 = Float4::broadcast (0.98f);
-    auto* w = leftEcho.data();
-    auto* a = rightEcho.data();
 
-    for (int start = 0; start < numSamples;)
+    for (int n = 0; n < numSamples;)
     {
-        const auto run = std::min (longestRun, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
+        const auto steps = fourAtATime ? contiguousSteps (numSamples - n, false, false) : 0;
 
-        leftLine.popBlock (w, run);
-        rightLine.popBlock (a, run);
+        if (steps == 0)
+        {
+            const auto mono = (left[n] + right[n]) * 0.5f;
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
 
-        // The crossing path's 0.98 is fixed; only the return to the starting
-        // side carries the feedback. l and r take what goes into each line.
-        // The starting side's line is fed from the other side's echo and the
-        // other line from the starting side's.
-        auto* into = startsLeft ? l : r;
-        auto* across = startsLeft ? r : l;
-        const auto* returning = startsLeft ? a : w;
-        const auto* crossing = startsLeft ? w : a;
-        int j = 0;
+            // The crossing path's 0.98 is fixed; only the return to the
+            // starting side carries the feedback.
+            if (startsLeft)
+            {
+                leftLine.pushSample (mono + feedback * a);
+                rightLine.pushSample (0.98f * w);
+            }
+            else
+            {
+                rightLine.pushSample (mono + feedback * w);
+                leftLine.pushSample (0.98f * a);
+            }
 
-        for (; j + 4 <= run; j += 4)
+            left[n] = w;
+            right[n] = a;
+            ++n;
+            continue;
+        }
+
+        const auto* readLeft = leftLine.nextRead();
+        const auto* readRight = rightLine.nextRead();
+        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
+        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
+        auto* into = startsLeft ? leftLine.nextWrite() : rightLine.nextWrite();
+        auto* across = startsLeft ? rightLine.nextWrite() : leftLine.nextWrite();
+        auto* l = left + n;
+        auto* r = right + n;
+
+        for (int j = 0; j < steps; j += 4)
         {
             const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
-            (mono + feedback4 * Float4::load (returning + j)).store (into + j);
-            (crossingGain4 * Float4::load (crossing + j)).store (across + j);
+            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
+            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+
+            (mono + feedback4 * (startsLeft ? a : w)).store (into + j);
+            (crossingGain4 * (startsLeft ? w : a)).store (across + j);
+            w.store (l + j);
+            a.store (r + j);
         }
 
-        for (; j < run; ++j)
-        {
-            const auto mono = (l[j] + r[j]) * 0.5f;
-            into[j] = mono + feedback * returning[j];
-            across[j] = 0.98f * crossing[j];
-        }
-
-        leftLine.pushBlock (l, run);
-        rightLine.pushBlock (r, run);
-        std::copy_n (w, run, l);
-        std::copy_n (a, run, r);
-        start += run;
+        leftLine.moveOn (steps);
+        rightLine.moveOn (steps);
+        n += steps;
     }
 }
 
 void DelayTap::processOffset (float* left, float* right, int numSamples) noexcept
 {
-    const auto longestRun = std::min (maximumRun, leftLine.getWholeDelay());
     const auto startsLeft = tapIndex % 2 == 0;
-    auto* w = leftEcho.data();
-    auto* a = rightEcho.data();
-    auto* x = mid.data();
-    auto* y = spreadLeft.data();
+    const auto fourAtATime = leftLine.getWholeDelay() >= 4;
     const auto feedback4 = Float4::broadcast (feedback), half4 = Float4::broadcast (0.5f);
 
-    for (int start = 0; start < numSamples;)
+    for (int n = 0; n < numSamples;)
     {
-        const auto run = std::min (longestRun, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
+        const auto steps = fourAtATime ? contiguousSteps (numSamples - n, true, false) : 0;
 
-        leftLine.popBlock (w, run);
-        rightLine.popBlock (a, run);
+        if (steps == 0)
+        {
+            const auto mono = (left[n] + right[n]) * 0.5f;
+            const auto w = leftLine.popSample();
+            const auto a = rightLine.popSample();
+            const auto x = mono + ((a + w) * 0.5f) * feedback;
 
-        int j = 0;
+            // The second side is fed through the offset line, pushed before it
+            // is popped, so its echoes trail by exactly a third of the delay.
+            offsetLine.pushSample (x);
+            const auto y = offsetLine.popSample();
 
-        for (; j + 4 <= run; j += 4)
+            (startsLeft ? leftLine : rightLine).pushSample (x);
+            (startsLeft ? rightLine : leftLine).pushSample (y);
+
+            left[n] = w;
+            right[n] = a;
+            ++n;
+            continue;
+        }
+
+        const auto* readLeft = leftLine.nextRead();
+        const auto* readRight = rightLine.nextRead();
+        const auto* readOffset = offsetLine.nextRead();
+        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
+        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
+        const auto fractionOffset = Float4::broadcast (offsetLine.getDelayFraction());
+        auto* first = startsLeft ? leftLine.nextWrite() : rightLine.nextWrite();
+        auto* second = startsLeft ? rightLine.nextWrite() : leftLine.nextWrite();
+        auto* writeOffset = offsetLine.nextWrite();
+        auto* l = left + n;
+        auto* r = right + n;
+
+        for (int j = 0; j < steps; j += 4)
         {
             const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
-            (mono + ((Float4::load (a + j) + Float4::load (w + j)) * half4) * feedback4).store (x + j);
+            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
+            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+            const auto x = mono + ((a + w) * half4) * feedback4;
+
+            // Written before it is read: a third of a short delay may round down
+            // to no whole sample, and then the read takes the sample just written.
+            x.store (writeOffset + j);
+            const auto y = FractionalDelayLine::readFour (readOffset + j, fractionOffset);
+
+            x.store (first + j);
+            y.store (second + j);
+            w.store (l + j);
+            a.store (r + j);
         }
 
-        for (; j < run; ++j)
-        {
-            const auto mono = (l[j] + r[j]) * 0.5f;
-            x[j] = mono + ((a[j] + w[j]) * 0.5f) * feedback;
-        }
-
-        // The second side is fed through the offset line, written before it is
-        // read, so its echoes trail by exactly a third of the delay. Its reads
-        // may reach into the run (a third of a short delay rounds down to none),
-        // which writing the whole run first keeps exact.
-        offsetLine.pushBlock (x, run);
-        offsetLine.popBlock (y, run);
-
-        leftLine.pushBlock (startsLeft ? x : y, run);
-        rightLine.pushBlock (startsLeft ? y : x, run);
-        std::copy_n (w, run, l);
-        std::copy_n (a, run, r);
-        start += run;
+        leftLine.moveOn (steps);
+        rightLine.moveOn (steps);
+        offsetLine.moveOn (steps);
+        n += steps;
     }
 }

@@ -48,10 +48,9 @@ public:
     ToneFilter& getToneFilter() noexcept { return toneFilter; }
 
 private:
-    // The network runs in runs of samples short enough that no read reaches a
-    // sample written in the same run, so each stage can go over a whole run at
-    // a time; the scratch holds one run.
-    static constexpr int maximumRun = 256;
+    // How many of the next numSamples steps can go four at a time on the rings
+    // directly (a multiple of four).
+    int contiguousSteps (int numSamples, bool withOffsetLine, bool withDiffuser) const noexcept;
 
     void processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept;
     void processPingPong (float* left, float* right, int numSamples) noexcept;
@@ -65,8 +64,6 @@ private:
     float randomOffset = 0.0f;
     int delaySamples = 0;
     float feedback = 0.0f;
-
-    std::array<float, maximumRun> leftEcho {}, rightEcho {}, mid {}, spreadLeft {}, spreadRight {};
 
 public:
     // Assigned directly by the processor before every process call.

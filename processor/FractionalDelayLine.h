@@ -1,6 +1,10 @@
 #pragma once
 
+#include "processor/Float4.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -8,8 +12,8 @@
 // sample, what the framework's DelayLine<float, Linear> gives on its channel 0:
 // the same ring size, the same clamping and the same interpolation arithmetic.
 // The framework's ring runs backwards; this one holds the same samples mirrored,
-// so that consecutive samples sit at ascending addresses and a block of reads or
-// writes is one contiguous run between wraps, four samples at a time.
+// so that consecutive samples sit at ascending addresses and a caller can read
+// and write four of them at a time between wraps.
 class FractionalDelayLine
 {
 public:
@@ -63,26 +67,55 @@ public:
         return value1 + delayFrac * (value2 - value1);
     }
 
-    // numSamples pops in a row, with no push between them. Interleaving them with
-    // pushes gives the same values as long as no pop reads a sample pushed in the
-    // same run: for pops before pushes, numSamples must not exceed the whole
-    // delay; for pushes before pops, the run must not reach the oldest sample.
-    void popBlock (float* destination, int numSamples) noexcept;
+    // What a pop at another delay would give, without moving anything; lets
+    // several reads share one history.
+    float peek (int wholeDelay, float fraction) const noexcept
+    {
+        auto index1 = readPos - wholeDelay;
 
-    // What numSamples pops at another delay would give, without moving anything;
-    // lets several reads share one history.
-    void readBlock (float* destination, int numSamples, int wholeDelay, float fraction) const noexcept;
+        if (index1 < 0)
+            index1 += totalSize;
 
-    void pushBlock (const float* source, int numSamples) noexcept;
+        const auto index2 = index1 == 0 ? totalSize - 1 : index1 - 1;
+        return data[(size_t) index1] + fraction * (data[(size_t) index2] - data[(size_t) index1]);
+    }
 
-    // The ring itself, for a reader that takes several delays at once: the sample
-    // pushed n pushes ago sits n places before the write position, wrapping at
-    // getMaximumDelayInSamples() + 1.
-    const float* getSamples() const noexcept { return data.data(); }
-    int getReadPosition() const noexcept { return readPos; }
+    // For a caller that works on the ring directly, four steps at a time: how
+    // many steps (a pop at the current delay and a push each) can go from here
+    // with the ring taken as one array, before a read or a write meets its end;
+    // 0 when the next step must go alone through popSample and pushSample.
+    int contiguousSteps() const noexcept { return contiguousSteps (delayInt); }
+    int contiguousSteps (int wholeDelay) const noexcept
+    {
+        const auto newest = newestIndex (wholeDelay);
+        return newest == 0 ? 0 : std::min (totalSize - newest, totalSize - writePos);
+    }
 
-    // Moves the read position as numSamples pops would.
+    // Where the next pop at that delay finds its newer sample; the older one is
+    // just before it.
+    const float* nextRead() const noexcept { return nextRead (delayInt); }
+    const float* nextRead (int wholeDelay) const noexcept { return data.data() + newestIndex (wholeDelay); }
+    float* nextWrite() noexcept { return data.data() + writePos; }
+    float getDelayFraction() const noexcept { return delayFrac; }
+
+    // Four pops in a row from a read pointer, with the scalar pop's arithmetic.
+    static Float4 readFour (const float* newest, Float4 fraction) noexcept
+    {
+        const auto value1 = Float4::load (newest);
+        const auto value2 = Float4::load (newest - 1);
+        return value1 + fraction * (value2 - value1);
+    }
+
+    // Moves the read position on as numSamples pops would.
     void skipReads (int numSamples) noexcept { readPos = (readPos + numSamples) % totalSize; }
+
+    // Moves both positions on as numSamples pops and pushes would, once the
+    // caller has written the pushed samples into the ring itself.
+    void moveOn (int numSamples) noexcept
+    {
+        readPos = (readPos + numSamples) % totalSize;
+        writePos = (writePos + numSamples) % totalSize;
+    }
 
 private:
     std::vector<float> data;
@@ -90,4 +123,10 @@ private:
     int delayInt = 0, totalSize = 4;
     int writePos = 0, readPos = 0;
     bool prepared = false;
+
+    int newestIndex (int wholeDelay) const noexcept
+    {
+        const auto index = readPos - wholeDelay;
+        return index < 0 ? index + totalSize : index;
+    }
 };

@@ -55,30 +55,37 @@ void scatter (const std::array<ToneFilterLanes::Lane, 4>& lanes, const LaneBiqua
 }
 } // namespace
 
-void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples) noexcept
+void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft,
+                               float* wetRight) noexcept
 {
-    // Empty lanes read the samples of a full one, so every load stays in bounds.
-    std::array<float*, 4> left {}, right {};
-    bool store[4] {};
+    const auto summing = wetLeft != nullptr && wetRight != nullptr;
+    bool filtered[4] {}, summed[4] {};
     int full = -1;
 
     for (size_t i = 0; i < 4; ++i)
     {
-        if (lanes[i].filter != nullptr)
+        filtered[i] = lanes[i].filter != nullptr;
+        summed[i] = summing && lanes[i].left != nullptr && lanes[i].level != 0.0f;
+
+        if (filtered[i])
         {
             lanes[i].filter->updateCoefficientsIfMoved();
             full = (int) i;
         }
     }
 
-    if (full < 0)
+    if (full < 0 && ! summing)
         return;
+
+    // Empty lanes read the samples of a full one (or of the sum's own samples,
+    // with none full), so every load stays in bounds.
+    std::array<const float*, 4> left {}, right {};
 
     for (size_t i = 0; i < 4; ++i)
     {
-        store[i] = lanes[i].filter != nullptr;
-        left[i] = store[i] ? lanes[i].left : lanes[(size_t) full].left;
-        right[i] = store[i] ? lanes[i].right : lanes[(size_t) full].right;
+        const auto& source = filtered[i] ? lanes[i] : lanes[(size_t) juce::jmax (full, 0)];
+        left[i] = source.left != nullptr ? source.left : wetLeft;
+        right[i] = source.right != nullptr ? source.right : wetRight;
     }
 
     using Filter = ToneFilter;
@@ -95,6 +102,32 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples)
         lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.highShelf; },
         [] (Filter& f) -> Filter::BiquadState& { return f.highShelfRight; });
 
+    const Float4 levels[] = { Float4::broadcast (lanes[0].level), Float4::broadcast (lanes[1].level),
+                              Float4::broadcast (lanes[2].level), Float4::broadcast (lanes[3].level) };
+
+    // The taps' shares in order, the first one alone: the same roundings as
+    // clearing the sum, then scaling the first tap into it and adding the rest.
+    auto sumInto = [&] (float* wet, const Float4* taps, const std::array<float*, 4>& unfiltered, int n)
+    {
+        Float4 sum {};
+        bool first = true;
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            if (! summed[i])
+                continue;
+
+            const auto samples = filtered[i] ? taps[i] : Float4::load (unfiltered[i] + n);
+            sum = first ? samples * levels[i] : sum + samples * levels[i];
+            first = false;
+        }
+
+        if (! first)
+            sum.store (wet + n);
+    };
+
+    const std::array<float*, 4> ownLeft { lanes[0].left, lanes[1].left, lanes[2].left, lanes[3].left };
+    const std::array<float*, 4> ownRight { lanes[0].right, lanes[1].right, lanes[2].right, lanes[3].right };
     int n = 0;
 
     // Four samples of four taps at a time: loaded along time, turned so that each
@@ -122,12 +155,19 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples)
         const Float4 outLeft[] = { l0, l1, l2, l3 };
         const Float4 outRight[] = { r0, r1, r2, r3 };
 
+        if (summing)
+        {
+            sumInto (wetLeft, outLeft, ownLeft, n);
+            sumInto (wetRight, outRight, ownRight, n);
+            continue;
+        }
+
         for (size_t i = 0; i < 4; ++i)
         {
-            if (store[i])
+            if (filtered[i])
             {
-                outLeft[i].store (left[i] + n);
-                outRight[i].store (right[i] + n);
+                outLeft[i].store (ownLeft[i] + n);
+                outRight[i].store (ownRight[i] + n);
             }
         }
     }
@@ -142,12 +182,38 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples)
         l.store (outLeft);
         r.store (outRight);
 
+        if (summing)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            bool first = true;
+
+            for (size_t i = 0; i < 4; ++i)
+            {
+                if (! summed[i])
+                    continue;
+
+                const auto tapLeft = filtered[i] ? outLeft[i] : ownLeft[i][n];
+                const auto tapRight = filtered[i] ? outRight[i] : ownRight[i][n];
+                sumLeft = first ? tapLeft * lanes[i].level : sumLeft + tapLeft * lanes[i].level;
+                sumRight = first ? tapRight * lanes[i].level : sumRight + tapRight * lanes[i].level;
+                first = false;
+            }
+
+            if (! first)
+            {
+                wetLeft[n] = sumLeft;
+                wetRight[n] = sumRight;
+            }
+
+            continue;
+        }
+
         for (size_t i = 0; i < 4; ++i)
         {
-            if (store[i])
+            if (filtered[i])
             {
-                left[i][n] = outLeft[i];
-                right[i][n] = outRight[i];
+                ownLeft[i][n] = outLeft[i];
+                ownRight[i][n] = outRight[i];
             }
         }
     }

@@ -4,22 +4,34 @@
 
 #include <array>
 
-// The tone stages of up to four taps, run side by side, one tap per SIMD lane.
-// A biquad is a feedback chain that cannot be split along time, so a single tap's
-// tone stage waits on its own additions sample after sample; four taps in lanes
-// pay that wait once. Each lane does exactly what ToneFilter::process does to its
-// tap's samples.
+// The tone stages of up to four taps, run side by side, one tap per SIMD lane,
+// and the taps' outputs summed at their levels. A biquad is a feedback chain that
+// cannot be split along time, so a single tap's tone stage waits on its own
+// additions sample after sample; four taps in lanes pay that wait once. Each lane
+// does exactly what ToneFilter::process does to its tap's samples, and the sum
+// rounds exactly as adding the taps one after another at their levels does.
 class ToneFilterLanes
 {
 public:
     struct Lane
     {
-        ToneFilter* filter = nullptr; // null: no tap in this lane
+        // Null when the tap's tone stage does not run this block (the tap left
+        // its samples as they were, or did not run at all).
+        ToneFilter* filter = nullptr;
+
+        // The tap's samples; null when the tap did not run and has no share in
+        // the sum.
         float* left = nullptr;
         float* right = nullptr;
+
+        float level = 0.0f;
     };
 
-    // Renews each filter's coefficients as its own process would, then filters
-    // numSamples samples of every lane in place. Empty lanes are not touched.
-    static void process (const std::array<Lane, 4>& lanes, int numSamples) noexcept;
+    // Renews each filter's coefficients as its own process would and filters its
+    // lane's samples in place; empty lanes are not touched. With wetLeft and
+    // wetRight given, the samples are not written back: instead the wet sum, in
+    // tap order, of every lane that has samples and a level other than 0 is
+    // written there (the first such lane scaled, the others scaled and added).
+    static void process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft = nullptr,
+                         float* wetRight = nullptr) noexcept;
 };

@@ -143,12 +143,11 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // Each tap runs its delay network on its own copy of the dry signal; then
     // the tone stages of all the taps that ran go together, one tap per SIMD
-    // lane; then the levels and the sum, tap by tap in order. Nothing passes
-    // between taps before the sum, so each tap's samples are what it would give
-    // on its own.
-    std::array<ToneFilterLanes::Lane, 4> toneLanes {};
-    std::array<float, 4> volumes {};
-    std::array<bool, 4> ran {};
+    // lane, and sum into the wet signal at their levels, tap by tap in order.
+    // Nothing passes between taps before the sum, so each tap's samples are what
+    // it would give on its own.
+    std::array<ToneFilterLanes::Lane, 4> lanes {};
+    bool anyShare = false;
 
     for (size_t i = 0; i < taps.size(); ++i)
     {
@@ -163,8 +162,7 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const int mode = (int) tapParameter.mode->load();
         const float feedback = tapParameter.feedback->load();
         const float tone = tapParameter.tone->load();
-        volumes[i] = tapParameter.volume->load();
-        ran[i] = true;
+        const float volume = tapParameter.volume->load();
 
         auto& tap = taps[i];
         tap.mode = mode;
@@ -178,24 +176,32 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         for (int channel = 0; channel < channels; ++channel)
             tapBuffer.copyFrom (first + channel, 0, dryBuffer, channel, 0, numSamples);
 
-        if (channels >= 2)
+        if (channels == 2)
         {
             auto* left = tapBuffer.getWritePointer (first);
             auto* right = tapBuffer.getWritePointer (first + 1);
+            const auto filtered = tap.processDelayNetwork (left, right, numSamples, 1.0f - 0.05f * (float) i);
+            lanes[i] = { filtered ? &tap.getToneFilter() : nullptr, left, right, volume };
 
-            if (tap.processDelayNetwork (left, right, numSamples, 1.0f - 0.05f * (float) i))
-                toneLanes[i] = { &tap.getToneFilter(), left, right };
+            // A tap at level 0 adds nothing, not even a zero: the sum skips it.
+            anyShare = anyShare || volume != 0.0f;
+        }
+        else
+        {
+            juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers() + first, channels, numSamples);
+            tap.process (block, 1.0f - 0.05f * (float) i);
+
+            for (int channel = 0; channel < channels; ++channel)
+                wetBuffer.addFrom (channel, 0, tapBuffer, first + channel, 0, numSamples, volume);
         }
     }
 
-    ToneFilterLanes::process (toneLanes, numSamples);
-
-    // Scaling while adding rounds exactly as scaling the tap's copy first and
-    // then adding it would, and saves a pass over the block.
-    for (size_t i = 0; i < taps.size(); ++i)
-        if (ran[i])
-            for (int channel = 0; channel < channels; ++channel)
-                wetBuffer.addFrom (channel, 0, tapBuffer, (int) i * channels + channel, 0, numSamples, volumes[i]);
+    // The wet signal is written only when some tap has a share in it: untouched,
+    // it stays marked clear, and the mix below then adds nothing to the dry part.
+    if (anyShare)
+        ToneFilterLanes::process (lanes, numSamples, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1));
+    else
+        ToneFilterLanes::process (lanes, numSamples);
 
     const float mix = mixParameter->load();
 

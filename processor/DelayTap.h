@@ -6,8 +6,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
-
 // A tap's routing: the index of its mode choice. Any value other than pingPong
 // and offset routes as standard.
 namespace DelayMode

@@ -188,6 +188,8 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         }
         else
         {
+            // The bus rule lets only stereo outputs through; anything else would
+            // take the tap's own path, tone stage included.
             juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers() + first, channels, numSamples);
             tap.process (block, 1.0f - 0.05f * (float) i);
 

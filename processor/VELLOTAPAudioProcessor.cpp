@@ -147,7 +147,7 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // Nothing passes between taps before the sum, so each tap's samples are what
     // it would give on its own.
     std::array<ToneFilterLanes::Lane, 4> lanes {};
-    bool anyShare = false;
+    bool anyShare = false, anyTone = false;
 
     for (size_t i = 0; i < taps.size(); ++i)
     {
@@ -185,6 +185,7 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
             // A tap at level 0 adds nothing, not even a zero: the sum skips it.
             anyShare = anyShare || volume != 0.0f;
+            anyTone = anyTone || filtered;
         }
         else
         {
@@ -202,7 +203,7 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // it stays marked clear, and the mix below then adds nothing to the dry part.
     if (anyShare)
         ToneFilterLanes::process (lanes, numSamples, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1));
-    else
+    else if (anyTone)
         ToneFilterLanes::process (lanes, numSamples);
 
     const float mix = mixParameter->load();

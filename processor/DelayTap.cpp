@@ -127,12 +127,8 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
             continue;
         }
 
-        const auto* readLeft = leftLine.nextRead();
-        const auto* readRight = rightLine.nextRead();
-        auto* writeLeft = leftLine.nextWrite();
-        auto* writeRight = rightLine.nextWrite();
-        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
-        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
+        const auto leftRun = leftLine.startRun();
+        const auto rightRun = rightLine.startRun();
         const auto spread = diffuser.startRun();
         auto* l = left + n;
         auto* r = right + n;
@@ -140,12 +136,12 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
         for (int j = 0; j < steps; j += 4)
         {
             const auto inLeft = Float4::load (l + j), inRight = Float4::load (r + j);
-            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
-            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+            const auto w = leftRun.popFour (j);
+            const auto a = rightRun.popFour (j);
 
             // Each side feeds back only into itself; the input enters its own line unmixed.
-            (inLeft + feedback4 * w).store (writeLeft + j);
-            (inRight + feedback4 * a).store (writeRight + j);
+            leftRun.pushFour (j, inLeft + feedback4 * w);
+            rightRun.pushFour (j, inRight + feedback4 * a);
 
             const auto mid = (a + w) * half4;
             const auto side = (w - a) * half4;
@@ -199,23 +195,21 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
             continue;
         }
 
-        const auto* readLeft = leftLine.nextRead();
-        const auto* readRight = rightLine.nextRead();
-        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
-        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
-        auto* into = startsLeft ? leftLine.nextWrite() : rightLine.nextWrite();
-        auto* across = startsLeft ? rightLine.nextWrite() : leftLine.nextWrite();
+        const auto leftRun = leftLine.startRun();
+        const auto rightRun = rightLine.startRun();
+        const auto& into = startsLeft ? leftRun : rightRun;
+        const auto& across = startsLeft ? rightRun : leftRun;
         auto* l = left + n;
         auto* r = right + n;
 
         for (int j = 0; j < steps; j += 4)
         {
             const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
-            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
-            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+            const auto w = leftRun.popFour (j);
+            const auto a = rightRun.popFour (j);
 
-            (mono + feedback4 * (startsLeft ? a : w)).store (into + j);
-            (crossingGain4 * (startsLeft ? w : a)).store (across + j);
+            into.pushFour (j, mono + feedback4 * (startsLeft ? a : w));
+            across.pushFour (j, crossingGain4 * (startsLeft ? w : a));
             w.store (l + j);
             a.store (r + j);
         }
@@ -257,32 +251,28 @@ void DelayTap::processOffset (float* left, float* right, int numSamples) noexcep
             continue;
         }
 
-        const auto* readLeft = leftLine.nextRead();
-        const auto* readRight = rightLine.nextRead();
-        const auto* readOffset = offsetLine.nextRead();
-        const auto fractionLeft = Float4::broadcast (leftLine.getDelayFraction());
-        const auto fractionRight = Float4::broadcast (rightLine.getDelayFraction());
-        const auto fractionOffset = Float4::broadcast (offsetLine.getDelayFraction());
-        auto* first = startsLeft ? leftLine.nextWrite() : rightLine.nextWrite();
-        auto* second = startsLeft ? rightLine.nextWrite() : leftLine.nextWrite();
-        auto* writeOffset = offsetLine.nextWrite();
+        const auto leftRun = leftLine.startRun();
+        const auto rightRun = rightLine.startRun();
+        const auto offsetRun = offsetLine.startRun();
+        const auto& first = startsLeft ? leftRun : rightRun;
+        const auto& second = startsLeft ? rightRun : leftRun;
         auto* l = left + n;
         auto* r = right + n;
 
         for (int j = 0; j < steps; j += 4)
         {
             const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
-            const auto w = FractionalDelayLine::readFour (readLeft + j, fractionLeft);
-            const auto a = FractionalDelayLine::readFour (readRight + j, fractionRight);
+            const auto w = leftRun.popFour (j);
+            const auto a = rightRun.popFour (j);
             const auto x = mono + ((a + w) * half4) * feedback4;
 
             // Written before it is read: a third of a short delay may round down
             // to no whole sample, and then the read takes the sample just written.
-            x.store (writeOffset + j);
-            const auto y = FractionalDelayLine::readFour (readOffset + j, fractionOffset);
+            offsetRun.pushFour (j, x);
+            const auto y = offsetRun.popFour (j);
 
-            x.store (first + j);
-            y.store (second + j);
+            first.pushFour (j, x);
+            second.pushFour (j, y);
             w.store (l + j);
             a.store (r + j);
         }

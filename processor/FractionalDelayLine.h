@@ -93,10 +93,22 @@ public:
 
     // Where the next pop at that delay finds its newer sample; the older one is
     // just before it.
-    const float* nextRead() const noexcept { return nextRead (delayInt); }
     const float* nextRead (int wholeDelay) const noexcept { return data.data() + newestIndex (wholeDelay); }
     float* nextWrite() noexcept { return data.data() + writePos; }
-    float getDelayFraction() const noexcept { return delayFrac; }
+
+    // The ring as one array from the current positions, for contiguousSteps()
+    // steps at the most; moveOn afterwards.
+    struct Run
+    {
+        const float* read;
+        float* write;
+        Float4 fraction;
+
+        Float4 popFour (int offset) const noexcept { return readFour (read + offset, fraction); }
+        void pushFour (int offset, Float4 samples) const noexcept { samples.store (write + offset); }
+    };
+
+    Run startRun() noexcept { return { nextRead (delayInt), nextWrite(), Float4::broadcast (delayFrac) }; }
 
     // Four pops in a row from a read pointer, with the scalar pop's arithmetic.
     static Float4 readFour (const float* newest, Float4 fraction) noexcept

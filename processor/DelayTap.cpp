@@ -39,12 +39,15 @@ void DelayTap::process (juce::AudioBuffer<float>& buffer, float diffuserScale)
     if (buffer.getNumChannels() < 2)
         return;
 
-    if (processDelayNetwork (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples(),
-                             diffuserScale))
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    if (processDelayNetwork (left, right, left, right, buffer.getNumSamples(), diffuserScale))
         toneFilter.process (buffer);
 }
 
-bool DelayTap::processDelayNetwork (float* left, float* right, int numSamples, float diffuserScale) noexcept
+bool DelayTap::processDelayNetwork (const float* inLeft, const float* inRight, float* left, float* right,
+                                    int numSamples, float diffuserScale) noexcept
 {
     if (delaySamples < 1)
         return false;
@@ -59,16 +62,16 @@ bool DelayTap::processDelayNetwork (float* left, float* right, int numSamples, f
 
     if (mode == DelayMode::pingPong)
     {
-        processPingPong (left, right, numSamples);
+        processPingPong (inLeft, inRight, left, right, numSamples);
     }
     else if (mode == DelayMode::offset)
     {
         offsetLine.setDelay ((float) delaySamples / 3.0f);
-        processOffset (left, right, numSamples);
+        processOffset (inLeft, inRight, left, right, numSamples);
     }
     else
     {
-        processStandard (left, right, numSamples, diffuserScale);
+        processStandard (inLeft, inRight, left, right, numSamples, diffuserScale);
     }
 
     return true;
@@ -95,7 +98,8 @@ int DelayTap::contiguousSteps (int numSamples, bool withOffsetLine, bool withDif
     return steps & ~3;
 }
 
-void DelayTap::processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept
+void DelayTap::processStandard (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                                float diffuserScale) noexcept
 {
     const auto diffuserGain = diffuserScale * 0.7f;
     const auto fourAtATime = leftLine.getWholeDelay() >= 4 && diffuser.canStepFourAtATime();
@@ -108,13 +112,11 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
 
         if (steps == 0)
         {
-            const auto inLeft = left[n];
-            const auto inRight = right[n];
             const auto w = leftLine.popSample();
             const auto a = rightLine.popSample();
 
-            leftLine.pushSample (inLeft + feedback * w);
-            rightLine.pushSample (inRight + feedback * a);
+            leftLine.pushSample (inLeft[n] + feedback * w);
+            rightLine.pushSample (inRight[n] + feedback * a);
 
             const auto mid = (a + w) * 0.5f;
             const auto side = (w - a) * 0.5f;
@@ -130,18 +132,20 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
         const auto leftRun = leftLine.startRun();
         const auto rightRun = rightLine.startRun();
         const auto spread = diffuser.startRun();
+        const auto* inL = inLeft + n;
+        const auto* inR = inRight + n;
         auto* l = left + n;
         auto* r = right + n;
 
         for (int j = 0; j < steps; j += 4)
         {
-            const auto inLeft = Float4::load (l + j), inRight = Float4::load (r + j);
+            const auto dryLeft = Float4::load (inL + j), dryRight = Float4::load (inR + j);
             const auto w = leftRun.popFour (j);
             const auto a = rightRun.popFour (j);
 
             // Each side feeds back only into itself; the input enters its own line unmixed.
-            leftRun.pushFour (j, inLeft + feedback4 * w);
-            rightRun.pushFour (j, inRight + feedback4 * a);
+            leftRun.pushFour (j, dryLeft + feedback4 * w);
+            rightRun.pushFour (j, dryRight + feedback4 * a);
 
             const auto mid = (a + w) * half4;
             const auto side = (w - a) * half4;
@@ -159,7 +163,8 @@ void DelayTap::processStandard (float* left, float* right, int numSamples, float
     }
 }
 
-void DelayTap::processPingPong (float* left, float* right, int numSamples) noexcept
+void DelayTap::processPingPong (const float* inLeft, const float* inRight, float* left, float* right,
+                                int numSamples) noexcept
 {
     const auto startsLeft = tapIndex % 2 == 0;
     const auto fourAtATime = leftLine.getWholeDelay() >= 4;
@@ -172,7 +177,7 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
 
         if (steps == 0)
         {
-            const auto mono = (left[n] + right[n]) * 0.5f;
+            const auto mono = (inLeft[n] + inRight[n]) * 0.5f;
             const auto w = leftLine.popSample();
             const auto a = rightLine.popSample();
 
@@ -199,12 +204,14 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
         const auto rightRun = rightLine.startRun();
         const auto& into = startsLeft ? leftRun : rightRun;
         const auto& across = startsLeft ? rightRun : leftRun;
+        const auto* inL = inLeft + n;
+        const auto* inR = inRight + n;
         auto* l = left + n;
         auto* r = right + n;
 
         for (int j = 0; j < steps; j += 4)
         {
-            const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
+            const auto mono = (Float4::load (inL + j) + Float4::load (inR + j)) * half4;
             const auto w = leftRun.popFour (j);
             const auto a = rightRun.popFour (j);
 
@@ -220,7 +227,8 @@ void DelayTap::processPingPong (float* left, float* right, int numSamples) noexc
     }
 }
 
-void DelayTap::processOffset (float* left, float* right, int numSamples) noexcept
+void DelayTap::processOffset (const float* inLeft, const float* inRight, float* left, float* right,
+                              int numSamples) noexcept
 {
     const auto startsLeft = tapIndex % 2 == 0;
     const auto fourAtATime = leftLine.getWholeDelay() >= 4;
@@ -232,7 +240,7 @@ void DelayTap::processOffset (float* left, float* right, int numSamples) noexcep
 
         if (steps == 0)
         {
-            const auto mono = (left[n] + right[n]) * 0.5f;
+            const auto mono = (inLeft[n] + inRight[n]) * 0.5f;
             const auto w = leftLine.popSample();
             const auto a = rightLine.popSample();
             const auto x = mono + ((a + w) * 0.5f) * feedback;
@@ -256,12 +264,14 @@ void DelayTap::processOffset (float* left, float* right, int numSamples) noexcep
         const auto offsetRun = offsetLine.startRun();
         const auto& first = startsLeft ? leftRun : rightRun;
         const auto& second = startsLeft ? rightRun : leftRun;
+        const auto* inL = inLeft + n;
+        const auto* inR = inRight + n;
         auto* l = left + n;
         auto* r = right + n;
 
         for (int j = 0; j < steps; j += 4)
         {
-            const auto mono = (Float4::load (l + j) + Float4::load (r + j)) * half4;
+            const auto mono = (Float4::load (inL + j) + Float4::load (inR + j)) * half4;
             const auto w = leftRun.popFour (j);
             const auto a = rightRun.popFour (j);
             const auto x = mono + ((a + w) * half4) * feedback4;

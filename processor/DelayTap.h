@@ -39,9 +39,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer, float diffuserScale);
 
     // process without its tone stage, for a caller that runs the tone stages of
-    // several taps together (ToneFilterLanes). Returns false when the tap left
-    // the samples as they were and its tone stage must not run either.
-    bool processDelayNetwork (float* left, float* right, int numSamples, float diffuserScale) noexcept;
+    // several taps together (ToneFilterLanes), from the input into the output
+    // (which may be the input). Returns false when the tap does nothing to its
+    // input, writes no output and its tone stage must not run either.
+    bool processDelayNetwork (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                              float diffuserScale) noexcept;
 
     ToneFilter& getToneFilter() noexcept { return toneFilter; }
 
@@ -50,9 +52,11 @@ private:
     // directly (a multiple of four).
     int contiguousSteps (int numSamples, bool withOffsetLine, bool withDiffuser) const noexcept;
 
-    void processStandard (float* left, float* right, int numSamples, float diffuserScale) noexcept;
-    void processPingPong (float* left, float* right, int numSamples) noexcept;
-    void processOffset (float* left, float* right, int numSamples) noexcept;
+    void processStandard (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                          float diffuserScale) noexcept;
+    void processPingPong (const float* inLeft, const float* inRight, float* left, float* right,
+                          int numSamples) noexcept;
+    void processOffset (const float* inLeft, const float* inRight, float* left, float* right, int numSamples) noexcept;
 
     FractionalDelayLine leftLine { maximumDelaySamples };
     FractionalDelayLine rightLine { maximumDelaySamples };

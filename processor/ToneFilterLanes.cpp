@@ -107,7 +107,7 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
 
     // The taps' shares in order, the first one alone: the same roundings as
     // clearing the sum, then scaling the first tap into it and adding the rest.
-    auto sumInto = [&] (float* wet, const Float4* taps, const std::array<float*, 4>& unfiltered, int n)
+    auto sumInto = [&] (float* wet, const Float4* taps, const std::array<const float*, 4>& unfiltered, int n)
     {
         Float4 sum {};
         bool first = true;
@@ -126,8 +126,8 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
             sum.store (wet + n);
     };
 
-    const std::array<float*, 4> ownLeft { lanes[0].left, lanes[1].left, lanes[2].left, lanes[3].left };
-    const std::array<float*, 4> ownRight { lanes[0].right, lanes[1].right, lanes[2].right, lanes[3].right };
+    const std::array<const float*, 4> ownLeft { lanes[0].left, lanes[1].left, lanes[2].left, lanes[3].left };
+    const std::array<const float*, 4> ownRight { lanes[0].right, lanes[1].right, lanes[2].right, lanes[3].right };
     int n = 0;
 
     // Four samples of four taps at a time: loaded along time, turned so that each
@@ -150,25 +150,14 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
         l3 = highLeft.step (lowLeft.step (l3));
         r3 = highRight.step (lowRight.step (r3));
 
-        Float4::transpose (l0, l1, l2, l3);
-        Float4::transpose (r0, r1, r2, r3);
-        const Float4 outLeft[] = { l0, l1, l2, l3 };
-        const Float4 outRight[] = { r0, r1, r2, r3 };
-
         if (summing)
         {
+            Float4::transpose (l0, l1, l2, l3);
+            Float4::transpose (r0, r1, r2, r3);
+            const Float4 outLeft[] = { l0, l1, l2, l3 };
+            const Float4 outRight[] = { r0, r1, r2, r3 };
             sumInto (wetLeft, outLeft, ownLeft, n);
             sumInto (wetRight, outRight, ownRight, n);
-            continue;
-        }
-
-        for (size_t i = 0; i < 4; ++i)
-        {
-            if (filtered[i])
-            {
-                outLeft[i].store (ownLeft[i] + n);
-                outRight[i].store (ownRight[i] + n);
-            }
         }
     }
 
@@ -203,17 +192,6 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
             {
                 wetLeft[n] = sumLeft;
                 wetRight[n] = sumRight;
-            }
-
-            continue;
-        }
-
-        for (size_t i = 0; i < 4; ++i)
-        {
-            if (filtered[i])
-            {
-                ownLeft[i][n] = outLeft[i];
-                ownRight[i][n] = outRight[i];
             }
         }
     }

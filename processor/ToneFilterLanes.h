@@ -21,17 +21,17 @@ public:
 
         // The tap's samples; null when the tap did not run and has no share in
         // the sum.
-        float* left = nullptr;
-        float* right = nullptr;
+        const float* left = nullptr;
+        const float* right = nullptr;
 
         float level = 0.0f;
     };
 
-    // Renews each filter's coefficients as its own process would and filters its
-    // lane's samples in place; empty lanes are not touched. With wetLeft and
-    // wetRight given, the samples are not written back: instead the wet sum, in
-    // tap order, of every lane that has samples and a level other than 0 is
-    // written there (the first such lane scaled, the others scaled and added).
+    // Renews each filter's coefficients as its own process would and runs it
+    // over its lane's samples; empty lanes are not touched. With wetLeft and
+    // wetRight given, the wet sum, in tap order, of every lane that has samples
+    // and a level other than 0 is written there (the first such lane scaled, the
+    // others scaled and added); the filtered samples themselves are not kept.
     static void process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft = nullptr,
                          float* wetRight = nullptr) noexcept;
 };

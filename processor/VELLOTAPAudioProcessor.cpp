@@ -173,15 +173,19 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
         const int first = (int) i * channels;
 
-        for (int channel = 0; channel < channels; ++channel)
-            tapBuffer.copyFrom (first + channel, 0, dryBuffer, channel, 0, numSamples);
-
         if (channels == 2)
         {
+            // The network reads the dry signal and writes the tap's own copy;
+            // a tap that leaves its input as it is takes its share from the dry
+            // signal itself.
+            const auto* dryLeft = dryBuffer.getReadPointer (0);
+            const auto* dryRight = dryBuffer.getReadPointer (1);
             auto* left = tapBuffer.getWritePointer (first);
             auto* right = tapBuffer.getWritePointer (first + 1);
-            const auto filtered = tap.processDelayNetwork (left, right, numSamples, 1.0f - 0.05f * (float) i);
-            lanes[i] = { filtered ? &tap.getToneFilter() : nullptr, left, right, volume };
+            const auto filtered =
+                tap.processDelayNetwork (dryLeft, dryRight, left, right, numSamples, 1.0f - 0.05f * (float) i);
+            lanes[i] = filtered ? ToneFilterLanes::Lane { &tap.getToneFilter(), left, right, volume }
+                                : ToneFilterLanes::Lane { nullptr, dryLeft, dryRight, volume };
 
             // A tap at level 0 adds nothing, not even a zero: the sum skips it.
             anyShare = anyShare || volume != 0.0f;
@@ -191,6 +195,9 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         {
             // The bus rule lets only stereo outputs through; anything else would
             // take the tap's own path, tone stage included.
+            for (int channel = 0; channel < channels; ++channel)
+                tapBuffer.copyFrom (first + channel, 0, dryBuffer, channel, 0, numSamples);
+
             juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers() + first, channels, numSamples);
             tap.process (block, 1.0f - 0.05f * (float) i);
 

@@ -126,6 +126,8 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
             sum.store (wet + n);
     };
 
+    const auto allFour =
+        filtered[0] && filtered[1] && filtered[2] && filtered[3] && summed[0] && summed[1] && summed[2] && summed[3];
     const std::array<const float*, 4> ownLeft { lanes[0].left, lanes[1].left, lanes[2].left, lanes[3].left };
     const std::array<const float*, 4> ownRight { lanes[0].right, lanes[1].right, lanes[2].right, lanes[3].right };
     int n = 0;
@@ -154,6 +156,16 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
         {
             Float4::transpose (l0, l1, l2, l3);
             Float4::transpose (r0, r1, r2, r3);
+
+            // The usual case, all four taps filtered and heard, without the
+            // per-tap choices.
+            if (allFour)
+            {
+                (((l0 * levels[0] + l1 * levels[1]) + l2 * levels[2]) + l3 * levels[3]).store (wetLeft + n);
+                (((r0 * levels[0] + r1 * levels[1]) + r2 * levels[2]) + r3 * levels[3]).store (wetRight + n);
+                continue;
+            }
+
             const Float4 outLeft[] = { l0, l1, l2, l3 };
             const Float4 outRight[] = { r0, r1, r2, r3 };
             sumInto (wetLeft, outLeft, ownLeft, n);

@@ -8,12 +8,15 @@
 
 // A tap's routing: the index of its mode choice. Any value other than pingPong
 // and offset routes as standard.
-enum DelayMode
+namespace DelayMode
+{
+enum Value : int
 {
     standard = 0,
     pingPong = 1,
     offset = 2
 };
+} // namespace DelayMode
 
 // One delayed voice: a stereo delay network with feedback, routed by the tap's
 // mode, followed by its tone stage. It knows nothing of notes, tempo or level;
@@ -27,11 +30,6 @@ public:
     // delays from the seed; the same seed always gives the same tap.
     void prepare (const juce::dsp::ProcessSpec& spec, int seed);
 
-    // Clears the two main lines, the tone stage and the diffuser; the offset
-    // line and all settings stay.
-    void reset();
-
-    void activate();
     void setFeedback (float value);
     void setTone (float value);
     void setDelaySamples (int samples);
@@ -40,7 +38,26 @@ public:
     // diffuser's share of the standard-mode output and is unused otherwise.
     void process (juce::AudioBuffer<float>& buffer, float diffuserScale);
 
+    // process without its tone stage, for a caller that runs the tone stages of
+    // several taps together (ToneFilterLanes), from the input into the output
+    // (which may be the input). Returns false when the tap does nothing to its
+    // input, writes no output and its tone stage must not run either.
+    bool processDelayNetwork (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                              float diffuserScale) noexcept;
+
+    ToneFilter& getToneFilter() noexcept { return toneFilter; }
+
 private:
+    // How many of the next numSamples steps can go four at a time on the rings
+    // directly (a multiple of four).
+    int contiguousSteps (int numSamples, bool withOffsetLine, bool withDiffuser) const noexcept;
+
+    void processStandard (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                          float diffuserScale) noexcept;
+    void processPingPong (const float* inLeft, const float* inRight, float* left, float* right,
+                          int numSamples) noexcept;
+    void processOffset (const float* inLeft, const float* inRight, float* left, float* right, int numSamples) noexcept;
+
     FractionalDelayLine leftLine { maximumDelaySamples };
     FractionalDelayLine rightLine { maximumDelaySamples };
     FractionalDelayLine offsetLine;
@@ -49,10 +66,9 @@ private:
     float randomOffset = 0.0f;
     int delaySamples = 0;
     float feedback = 0.0f;
-    bool active = true;
 
 public:
     // Assigned directly by the processor before every process call.
-    int mode = standard;
+    int mode = DelayMode::standard;
     int tapIndex = 0;
 };

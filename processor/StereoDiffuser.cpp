@@ -16,12 +16,15 @@ void StereoDiffuser::prepare (double newSampleRate, int seed)
     std::sort (delayTimes.begin(), delayTimes.end());
 
     const auto maximumDelay = (int) (sampleRate * 0.025);
+    history.setMaximumDelayInSamples (maximumDelay);
+    history.prepare ({ sampleRate, 512, 1 });
 
-    for (size_t k = 0; k < lines.size(); ++k)
+    // Limited and split exactly as a line's own setDelay does it.
+    for (size_t k = 0; k < delayTimes.size(); ++k)
     {
-        lines[k].setMaximumDelayInSamples (maximumDelay);
-        lines[k].prepare ({ sampleRate, 512, 1 });
-        lines[k].setDelay (delayTimes[k]);
+        const auto limited = juce::jlimit (0.0f, (float) maximumDelay, delayTimes[k]);
+        wholeDelays[k] = (int) std::floor (limited);
+        fractions[k] = limited - (float) wholeDelays[k];
     }
 
     reset();
@@ -29,20 +32,42 @@ void StereoDiffuser::prepare (double newSampleRate, int seed)
 
 void StereoDiffuser::reset()
 {
-    for (auto& line : lines)
-        line.reset();
+    history.reset();
 }
 
 void StereoDiffuser::process (float input, float& left, float& right)
 {
-    for (auto& line : lines)
-        line.pushSample (input);
+    history.pushSample (input);
 
-    const auto a = lines[0].popSample();
-    const auto b = lines[1].popSample();
-    const auto c = lines[2].popSample();
-    const auto d = lines[3].popSample();
+    const auto a = history.peek (wholeDelays[0], fractions[0]);
+    const auto b = history.peek (wholeDelays[1], fractions[1]);
+    const auto c = history.peek (wholeDelays[2], fractions[2]);
+    const auto d = history.peek (wholeDelays[3], fractions[3]);
+    history.skipReads (1);
 
     left = (((a + b) - c) - d) * 0.5f;
     right = (((a - b) + c) - d) * 0.5f;
+}
+
+int StereoDiffuser::contiguousSteps() const noexcept
+{
+    auto steps = history.contiguousSteps (wholeDelays[0]);
+
+    for (size_t k = 1; k < 4; ++k)
+        steps = std::min (steps, history.contiguousSteps (wholeDelays[k]));
+
+    return steps;
+}
+
+StereoDiffuser::Run StereoDiffuser::startRun() noexcept
+{
+    Run run { history.nextWrite(), {}, {} };
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        run.newest[k] = history.nextRead (wholeDelays[k]);
+        run.fraction[k] = Float4::broadcast (fractions[k]);
+    }
+
+    return run;
 }

@@ -5,9 +5,8 @@ namespace
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
-// A second-order pass-through, so that the shelves' coefficient objects already
-// have their final order: a change of order makes the filter reallocate its
-// state on the next sample, which would land on the audio thread.
+// A second-order pass-through, so that the coefficient objects hold storage for
+// the shelves' five numbers from the start.
 Coefficients::Ptr makePassThrough()
 {
     return new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
@@ -16,9 +15,7 @@ Coefficients::Ptr makePassThrough()
 constexpr float shelfQ = 0.707f;
 } // namespace
 
-ToneFilter::ToneFilter()
-    : lowShelfLeft (makePassThrough()), lowShelfRight (lowShelfLeft.coefficients), highShelfLeft (makePassThrough()),
-      highShelfRight (highShelfLeft.coefficients)
+ToneFilter::ToneFilter() : lowDesign (makePassThrough()), highDesign (makePassThrough())
 {
 }
 
@@ -32,10 +29,7 @@ void ToneFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ToneFilter::reset()
 {
-    lowShelfLeft.reset();
-    lowShelfRight.reset();
-    highShelfLeft.reset();
-    highShelfRight.reset();
+    lowShelfLeft = lowShelfRight = highShelfLeft = highShelfRight = {};
 }
 
 void ToneFilter::setTone (float value)
@@ -51,12 +45,25 @@ void ToneFilter::setTone (float value)
 void ToneFilter::updateCoefficients()
 {
     // Assigning the framework's shelf arrays normalises them exactly as the
-    // framework's own factory functions do, so the numbers are the same; only
-    // the allocation of a new object per renewal is gone.
-    *lowShelfLeft.coefficients =
+    // framework's own factory functions do, so the numbers are the same.
+    *lowDesign =
         ArrayCoefficients::makeLowShelf (sampleRate, lowFrequency, shelfQ, juce::Decibels::decibelsToGain (lowGainDb));
-    *highShelfLeft.coefficients = ArrayCoefficients::makeHighShelf (sampleRate, highFrequency, shelfQ,
-                                                                    juce::Decibels::decibelsToGain (highGainDb));
+    *highDesign = ArrayCoefficients::makeHighShelf (sampleRate, highFrequency, shelfQ,
+                                                    juce::Decibels::decibelsToGain (highGainDb));
+
+    std::copy_n (lowDesign->getRawCoefficients(), lowShelf.size(), lowShelf.begin());
+    std::copy_n (highDesign->getRawCoefficients(), highShelf.size(), highShelf.begin());
+}
+
+void ToneFilter::updateCoefficientsIfMoved()
+{
+    const auto target = tone.getTargetValue();
+
+    if (std::abs (target - lastTone) > 0.001f)
+    {
+        updateCoefficients();
+        lastTone = target;
+    }
 }
 
 void ToneFilter::process (juce::AudioBuffer<float>& buffer)
@@ -66,26 +73,40 @@ void ToneFilter::process (juce::AudioBuffer<float>& buffer)
     if (buffer.getNumChannels() < 2)
         return;
 
-    const auto target = tone.getTargetValue();
-
-    if (std::abs (target - lastTone) > 0.001f)
-    {
-        updateCoefficients();
-        lastTone = target;
-    }
-
+    updateCoefficientsIfMoved();
     filterSamples (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
 }
 
-// The compiler keeps the framework's processSample out of line (its loop over
-// the filter order makes it look large), and the calls cost more than the
-// biquads. Flattening this loop inlines them, with the same arithmetic; it more
-// than halves the cost of the tone stage.
-[[gnu::flatten]] void ToneFilter::filterSamples (float* left, float* right, int numSamples) noexcept
+namespace
 {
+// The framework's second-order step: output = b0 x + s1; s1 = (b1 x - a1 output)
+// + s2; s2 = b2 x - a2 output, in exactly this grouping.
+inline float biquadStep (const std::array<float, 5>& c, float& first, float& second, float x) noexcept
+{
+    const auto output = c[0] * x + first;
+    first = (c[1] * x - c[3] * output) + second;
+    second = c[2] * x - c[4] * output;
+    return output;
+}
+} // namespace
+
+void ToneFilter::filterSamples (float* left, float* right, int numSamples) noexcept
+{
+    // Coefficients and state in locals: as members the compiler must assume each
+    // sample store may change them and reloads them from memory every sample.
+    const auto low = lowShelf, high = highShelf;
+    auto lowLeft = lowShelfLeft, lowRight = lowShelfRight, highLeft = highShelfLeft, highRight = highShelfRight;
+
     for (int n = 0; n < numSamples; ++n)
     {
-        left[n] = highShelfLeft.processSample (lowShelfLeft.processSample (left[n]));
-        right[n] = highShelfRight.processSample (lowShelfRight.processSample (right[n]));
+        left[n] = biquadStep (high, highLeft.first, highLeft.second,
+                              biquadStep (low, lowLeft.first, lowLeft.second, left[n]));
+        right[n] = biquadStep (high, highRight.first, highRight.second,
+                               biquadStep (low, lowRight.first, lowRight.second, right[n]));
     }
+
+    lowShelfLeft = lowLeft;
+    lowShelfRight = lowRight;
+    highShelfLeft = highLeft;
+    highShelfRight = highRight;
 }

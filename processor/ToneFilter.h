@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 // A tilt equaliser: a low shelf at 250 Hz and a high shelf at 8 kHz per channel,
 // their gains moved in opposite directions by one tone value in [0, 1] (0.5 is
 // flat). A tone change reaches the filters as a step at the start of a block.
@@ -23,15 +25,35 @@ public:
     // Filters channels 0 and 1 in place; a buffer with fewer channels is left alone.
     void process (juce::AudioBuffer<float>& buffer);
 
+    // The renewal that process starts with, for a caller that filters the
+    // samples itself (ToneFilterLanes).
+    void updateCoefficientsIfMoved();
+
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    friend class ToneFilterLanes;
+
+    // b0, b1, b2, a1, a2, divided by a0: the framework's second-order filter,
+    // whose step these filters repeat operation for operation.
+    using Biquad = std::array<float, 5>;
+
+    struct BiquadState
+    {
+        float first = 0.0f, second = 0.0f;
+    };
 
     void filterSamples (float* left, float* right, int numSamples) noexcept;
 
-    // Left and right of each shelf share one coefficient object, made once at
-    // construction and rewritten in place from then on: a renewal happens on the
-    // audio thread whenever the tone is automated, so it must not allocate.
-    Filter lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
+    // The framework's coefficient objects do the shelf design and the division
+    // by a0; both are made once at construction and rewritten in place from then
+    // on, since a renewal happens on the audio thread whenever the tone is
+    // automated and must not allocate.
+    juce::dsp::IIR::Coefficients<float>::Ptr lowDesign, highDesign;
+
+    // Left and right of each shelf share one set of coefficients; each keeps its
+    // own state.
+    Biquad lowShelf { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    Biquad highShelf { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    BiquadState lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tone { 0.5f };
     float lastTone = 0.5f;

@@ -2,6 +2,7 @@
 
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
+#include "processor/ToneFilterLanes.h"
 
 #include "BuildSettings.h"
 
@@ -245,7 +246,9 @@ void VELLOTAPAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
     dryBuffer.setSize (channels, samplesPerBlock);
     wetBuffer.setSize (channels, samplesPerBlock);
-    tapBuffer.setSize (channels, samplesPerBlock);
+    // One stereo copy per tap: the taps' tone stages run together after all
+    // their delay networks.
+    tapBuffer.setSize (channels * (int) taps.size(), samplesPerBlock);
 
     const auto check = [this] (size_t index, const juce::String& id)
     {
@@ -364,6 +367,14 @@ void VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int
     const double bpm = currentBpm.load();
     const double sampleRate = getSampleRate();
 
+    // Each tap runs its delay network on its own copy of the dry signal; then
+    // the tone stages of all the taps that ran go together, one tap per SIMD
+    // lane, and sum into the wet signal at their levels, tap by tap in order.
+    // Nothing passes between taps before the sum, so each tap's samples are what
+    // it would give on its own.
+    std::array<ToneFilterLanes::Lane, 4> lanes {};
+    bool anyShare = false, anyTone = false;
+
     for (size_t i = 0; i < taps.size(); ++i)
     {
         const auto& tapParameter = tapParameters[i];
@@ -380,26 +391,53 @@ void VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int
         const float volume = tapParameter.volume->load();
 
         auto& tap = taps[i];
-        tap.activate();
         tap.mode = mode;
         tap.tapIndex = (int) i;
         tap.setFeedback (feedback);
         tap.setTone (tone);
         tap.setDelaySamples (getDelaySamplesForNote (note - 1, bpm, sampleRate));
 
-        for (int channel = 0; channel < channels; ++channel)
-            tapBuffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
+        const int first = (int) i * channels;
 
-        // A view of the block's length over tapBuffer: with fewer than 32 channels
-        // its pointer array lives inside the object, so making it allocates nothing.
-        juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers(), channels, numSamples);
-        tap.process (block, 1.0f - 0.05f * (float) i);
+        if (channels == 2)
+        {
+            // The network reads the dry signal and writes the tap's own copy;
+            // a tap that leaves its input as it is takes its share from the dry
+            // signal itself.
+            const auto* dryLeft = dryBuffer.getReadPointer (0);
+            const auto* dryRight = dryBuffer.getReadPointer (1);
+            auto* left = tapBuffer.getWritePointer (first);
+            auto* right = tapBuffer.getWritePointer (first + 1);
+            const auto filtered =
+                tap.processDelayNetwork (dryLeft, dryRight, left, right, numSamples, 1.0f - 0.05f * (float) i);
+            lanes[i] = filtered ? ToneFilterLanes::Lane { &tap.getToneFilter(), left, right, volume }
+                                : ToneFilterLanes::Lane { nullptr, dryLeft, dryRight, volume };
 
-        // Scaling while adding rounds exactly as scaling the tap's copy first and
-        // then adding it would, and saves a pass over the block.
-        for (int channel = 0; channel < channels; ++channel)
-            wetBuffer.addFrom (channel, 0, tapBuffer, channel, 0, numSamples, volume);
+            // A tap at level 0 adds nothing, not even a zero: the sum skips it.
+            anyShare = anyShare || volume != 0.0f;
+            anyTone = anyTone || filtered;
+        }
+        else
+        {
+            // The bus rule lets only stereo outputs through; anything else would
+            // take the tap's own path, tone stage included.
+            for (int channel = 0; channel < channels; ++channel)
+                tapBuffer.copyFrom (first + channel, 0, dryBuffer, channel, 0, numSamples);
+
+            juce::AudioBuffer<float> block (tapBuffer.getArrayOfWritePointers() + first, channels, numSamples);
+            tap.process (block, 1.0f - 0.05f * (float) i);
+
+            for (int channel = 0; channel < channels; ++channel)
+                wetBuffer.addFrom (channel, 0, tapBuffer, first + channel, 0, numSamples, volume);
+        }
     }
+
+    // The wet signal is written only when some tap has a share in it: untouched,
+    // it stays marked clear, and the mix below then adds nothing to the dry part.
+    if (anyShare)
+        ToneFilterLanes::process (lanes, numSamples, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1));
+    else if (anyTone)
+        ToneFilterLanes::process (lanes, numSamples);
 
     const float mix = mixParameter->load();
 

@@ -276,14 +276,14 @@ TEST (AudioEngine, RoutesEachTapByItsModeAndPosition)
     constexpr int delay = 6000; // a sixteenth at 120 BPM, 48 kHz
 
     const Case cases[] = {
-        { pingPong,
+        { DelayMode::pingPong,
           { { true, 1, 0, 1.0f },
             { false, 1, 0, 0.0f },
             { false, 2, 0, 0.98f },
             { true, 2, 0, 0.0f },
             { true, 3, 0, 0.98f * feedback },
             { false, 4, 0, 0.98f * 0.98f * feedback } } },
-        { offset,
+        { DelayMode::offset,
           { { true, 1, 0, 1.0f },
             { false, 1, 0, 0.0f },
             { false, 1, delay / 3, 1.0f },
@@ -342,7 +342,7 @@ TEST (AudioEngine, HandsEachTapItsTone)
             Engine engine;
             const auto& ids = ParameterIds::taps[tap];
             engine.onlyTap (tap, noteSixteenth);
-            engine.set (ids.mode, (float) pingPong);
+            engine.set (ids.mode, (float) DelayMode::pingPong);
             engine.set (ids.feedback, 0.0f);
             engine.set (ids.tone, c.tone);
 
@@ -407,8 +407,8 @@ TEST (AudioEngine, AMonoInputFeedsBothSidesFromChannelZero)
 
     for (auto* engine : { &mono, &stereo })
     {
-        engine->set (ParameterIds::delay2Mode, (float) pingPong);
-        engine->set (ParameterIds::delay3Mode, (float) offset);
+        engine->set (ParameterIds::delay2Mode, (float) DelayMode::pingPong);
+        engine->set (ParameterIds::delay3Mode, (float) DelayMode::offset);
         engine->set (ParameterIds::mix, 0.6f);
     }
 

@@ -20,7 +20,7 @@ constexpr double offsetOfSeed = 1.7916267;
 
 struct Settings
 {
-    int mode = standard;
+    int mode = DelayMode::standard;
     int tapIndex = 0;
     float feedback = 0.0f;
     float tone = 0.5f;
@@ -42,7 +42,6 @@ juce::AudioBuffer<float> run (DelayTap& tap, const Settings& settings, juce::Aud
 {
     for (int start = 0; start < signal.getNumSamples(); start += block)
     {
-        tap.activate();
         tap.mode = settings.mode;
         tap.tapIndex = settings.tapIndex;
         tap.setFeedback (settings.feedback);
@@ -128,42 +127,42 @@ TEST (DelayTap, AnImpulseComesOutWhereEachRoutingSendsIt)
 
     const Case cases[] = {
         { "standard without diffuser: each side feeds back into itself",
-          { standard, 0, 0.5f, 0.5f, 500, 0.0f },
+          { DelayMode::standard, 0, 0.5f, 0.5f, 500, 0.0f },
           1.0f,
           0.6f,
           1600,
           { { d, 1.0 }, { 2 * d, f }, { 3 * d, f * f } },
           { { d, 0.6 }, { 2 * d, 0.6 * f }, { 3 * d, 0.6 * f * f } } },
         { "standard keeps an input on one side on that side",
-          { standard, 1, 0.5f, 0.5f, 500, 0.0f },
+          { DelayMode::standard, 1, 0.5f, 0.5f, 500, 0.0f },
           1.0f,
           0.0f,
           1600,
           { { d, 1.0 }, { 2 * d, f }, { 3 * d, f * f } },
           {} },
         { "ping-pong from an even position starts on the left",
-          { pingPong, 0, 0.5f, 0.5f, 500 },
+          { DelayMode::pingPong, 0, 0.5f, 0.5f, 500 },
           1.0f,
           0.6f,
           2600,
           { { d, 0.8 }, { 3 * d, 0.8 * cross * f }, { 5 * d, 0.8 * cross * cross * f * f } },
           { { 2 * d, 0.8 * cross }, { 4 * d, 0.8 * cross * cross * f } } },
         { "ping-pong from an odd position starts on the right",
-          { pingPong, 3, 0.5f, 0.5f, 500 },
+          { DelayMode::pingPong, 3, 0.5f, 0.5f, 500 },
           1.0f,
           0.6f,
           2600,
           { { 2 * d, 0.8 * cross }, { 4 * d, 0.8 * cross * cross * f } },
           { { d, 0.8 }, { 3 * d, 0.8 * cross * f }, { 5 * d, 0.8 * cross * cross * f * f } } },
         { "offset from an even position trails on the right by a third of the delay",
-          { offset, 2, 0.0f, 0.5f, 3000 },
+          { DelayMode::offset, 2, 0.0f, 0.5f, 3000 },
           1.0f,
           1.0f,
           9000,
           { { d3000, 1.0 } },
           { { d3000 + 1000, 1.0 } } },
         { "offset from an odd position feeds both sides the mean of both outputs",
-          { offset, 1, 0.5f, 0.5f, 3000 },
+          { DelayMode::offset, 1, 0.5f, 0.5f, 3000 },
           1.0f,
           1.0f,
           9000,
@@ -201,7 +200,7 @@ TEST (DelayTap, StandardAddsFourSignedDiffuserCopiesOfTheEcho)
     const double leftSigns[] = { 1, 1, -1, -1 };
     const double rightSigns[] = { 1, -1, 1, -1 };
 
-    const Settings settings { standard, 0, 0.0f, 0.5f, 1000, 0.9f };
+    const Settings settings { DelayMode::standard, 0, 0.0f, 0.5f, 1000, 0.9f };
     const auto d = 1000 + offsetOfSeed;
     const auto copyHeight = 0.5 * 1.25 * 0.7 * 0.9;
 
@@ -234,19 +233,29 @@ TEST (DelayTap, SettingsThatMustRouteTheSameGiveTheSameSamples)
     };
 
     const Case cases[] = {
-        { "mode 7 is standard", { 7, 0, 0.6f, 0.3f, 700 }, { standard, 0, 0.6f, 0.3f, 700 } },
-        { "mode -1 is standard", { -1, 1, 0.6f, 0.3f, 700 }, { standard, 1, 0.6f, 0.3f, 700 } },
-        { "position 2 starts where 0 does", { pingPong, 2, 0.6f, 0.3f, 700 }, { pingPong, 0, 0.6f, 0.3f, 700 } },
-        { "position -1 is odd", { pingPong, -1, 0.6f, 0.3f, 700 }, { pingPong, 1, 0.6f, 0.3f, 700 } },
-        { "position -3 is odd in offset", { offset, -3, 0.6f, 0.3f, 700 }, { offset, 1, 0.6f, 0.3f, 700 } },
-        { "feedback above 0.95 is 0.95", { standard, 0, 1.0f, 0.5f, 700 }, { standard, 0, 0.95f, 0.5f, 700 } },
-        { "negative feedback is 0", { pingPong, 0, -0.2f, 0.5f, 700 }, { pingPong, 0, 0.0f, 0.5f, 700 } },
+        { "mode 7 is standard", { 7, 0, 0.6f, 0.3f, 700 }, { DelayMode::standard, 0, 0.6f, 0.3f, 700 } },
+        { "mode -1 is standard", { -1, 1, 0.6f, 0.3f, 700 }, { DelayMode::standard, 1, 0.6f, 0.3f, 700 } },
+        { "position 2 starts where 0 does",
+          { DelayMode::pingPong, 2, 0.6f, 0.3f, 700 },
+          { DelayMode::pingPong, 0, 0.6f, 0.3f, 700 } },
+        { "position -1 is odd",
+          { DelayMode::pingPong, -1, 0.6f, 0.3f, 700 },
+          { DelayMode::pingPong, 1, 0.6f, 0.3f, 700 } },
+        { "position -3 is odd in offset",
+          { DelayMode::offset, -3, 0.6f, 0.3f, 700 },
+          { DelayMode::offset, 1, 0.6f, 0.3f, 700 } },
+        { "feedback above 0.95 is 0.95",
+          { DelayMode::standard, 0, 1.0f, 0.5f, 700 },
+          { DelayMode::standard, 0, 0.95f, 0.5f, 700 } },
+        { "negative feedback is 0",
+          { DelayMode::pingPong, 0, -0.2f, 0.5f, 700 },
+          { DelayMode::pingPong, 0, 0.0f, 0.5f, 700 } },
         { "ping-pong ignores the diffuser scale",
-          { pingPong, 0, 0.6f, 0.3f, 700, 0.3f },
-          { pingPong, 0, 0.6f, 0.3f, 700, 1.0f } },
+          { DelayMode::pingPong, 0, 0.6f, 0.3f, 700, 0.3f },
+          { DelayMode::pingPong, 0, 0.6f, 0.3f, 700, 1.0f } },
         { "offset ignores the diffuser scale",
-          { offset, 0, 0.6f, 0.3f, 700, 0.3f },
-          { offset, 0, 0.6f, 0.3f, 700, 1.0f } },
+          { DelayMode::offset, 0, 0.6f, 0.3f, 700, 0.3f },
+          { DelayMode::offset, 0, 0.6f, 0.3f, 700, 1.0f } },
     };
 
     const auto input = noise (6000);
@@ -280,7 +289,7 @@ TEST (DelayTap, LeavesTheBufferAloneWhenItCannotRun)
         SCOPED_TRACE (c.name);
         auto tap = makeTap();
         const auto input = noise (2000, c.numChannels);
-        expectIdentical (run (tap, { standard, 0, 0.5f, 0.8f, c.delaySamples }, input), input);
+        expectIdentical (run (tap, { DelayMode::standard, 0, 0.5f, 0.8f, c.delaySamples }, input), input);
     }
 }
 
@@ -288,7 +297,7 @@ TEST (DelayTap, ChannelsAfterTheSecondAreNotTouched)
 {
     auto tap = makeTap();
     const auto input = noise (2000, 3);
-    const auto output = run (tap, { pingPong, 0, 0.5f, 0.8f, 300 }, input);
+    const auto output = run (tap, { DelayMode::pingPong, 0, 0.5f, 0.8f, 300 }, input);
 
     for (int n = 0; n < input.getNumSamples(); ++n)
         ASSERT_EQ (output.getSample (2, n), input.getSample (2, n)) << "sample " << n;
@@ -297,7 +306,7 @@ TEST (DelayTap, ChannelsAfterTheSecondAreNotTouched)
 TEST (DelayTap, TheLongestDelayLandsOnTheLineMaximumWithoutAnAssertion)
 {
     constexpr int longest = DelayTap::maximumDelaySamples;
-    const Settings settings { standard, 0, 0.0f, 0.5f, longest, 0.0f };
+    const Settings settings { DelayMode::standard, 0, 0.0f, 0.5f, longest, 0.0f };
     auto beyond = settings;
     beyond.delaySamples = 300000;
 
@@ -317,7 +326,7 @@ TEST (DelayTap, TheLongestDelayLandsOnTheLineMaximumWithoutAnAssertion)
 
 TEST (DelayTap, TheSameSeedGivesTheSameTapAgain)
 {
-    const Settings settings { standard, 0, 0.7f, 0.3f, 900 };
+    const Settings settings { DelayMode::standard, 0, 0.7f, 0.3f, 900 };
     const auto input = noise (8000);
 
     auto tap = makeTap();
@@ -335,7 +344,7 @@ TEST (DelayTap, BlocksOf64And512GiveTheSameSamples)
 {
     const auto input = noise (12000);
 
-    for (auto mode : { standard, pingPong, offset })
+    for (auto mode : { DelayMode::standard, DelayMode::pingPong, DelayMode::offset })
     {
         SCOPED_TRACE (mode);
         const Settings settings { mode, 1, 0.7f, 0.3f, 700, 0.9f };
@@ -353,7 +362,6 @@ TEST (DelayTap, ProcessAllocatesNothingWhileEverySettingMoves)
 
     for (int block = 0; block < 400; ++block)
     {
-        tap.activate();
         tap.mode = block % 3;
         tap.tapIndex = block % 4;
         tap.setFeedback ((float) (block % 20) * 0.05f);
@@ -371,7 +379,7 @@ TEST (DelayTap, HighFeedbackDecaysWithoutDenormalsOrOverflow)
 {
     constexpr int tenSeconds = 480000;
 
-    for (auto mode : { standard, pingPong, offset })
+    for (auto mode : { DelayMode::standard, DelayMode::pingPong, DelayMode::offset })
     {
         SCOPED_TRACE (mode);
         auto tap = makeTap();

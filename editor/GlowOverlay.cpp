@@ -37,6 +37,7 @@ void GlowOverlay::setMaskImage (const juce::Image& mask)
 {
     maskImage = mask;
     fieldValid = false;
+    requestedFrameValid = false;
 }
 
 void GlowOverlay::setGlowPosition (float x, float y)
@@ -70,6 +71,7 @@ void GlowOverlay::resized()
         glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
         fieldValid = false;
         renderedFrameValid = false;
+        requestedFrameValid = false;
     }
 }
 
@@ -106,12 +108,35 @@ void GlowOverlay::timerCallback()
     const auto k = modulationLevel > target ? settings.release : settings.attack;
     modulationLevel = (target - modulationLevel) * k + modulationLevel;
 
-    repaint();
+    // The overlay is not opaque, so each repaint of it redraws the whole window
+    // beneath it: ask for one only when this tick's frame differs from the last
+    // one asked for. An editor at rest then costs next to nothing.
+    auto frame = describeFrame();
+
+    if (! requestedFrameValid || ! (frame == requestedFrame))
+    {
+        requestedFrame = std::move (frame);
+        requestedFrameValid = true;
+        repaint();
+    }
+}
+
+bool GlowOverlay::drawsNothing() const
+{
+    return (modulationLevel < visibleLevel && currentBaseLevel < visibleLevel) || ! glowImage.isValid();
+}
+
+std::optional<GlowOverlay::Gradients> GlowOverlay::describeFrame() const
+{
+    if (drawsNothing())
+        return std::nullopt;
+
+    return makeGradients();
 }
 
 void GlowOverlay::paint (juce::Graphics& g)
 {
-    if ((modulationLevel < visibleLevel && currentBaseLevel < visibleLevel) || ! glowImage.isValid())
+    if (drawsNothing())
         return;
 
     updateMaskField();

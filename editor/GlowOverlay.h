@@ -111,5 +111,12 @@ private:
     Gradients renderedGradients;
     bool renderedFrameValid = false;
 
+    // What the last repaint asked for was to show: nothing (no value) or these
+    // gradients. A tick whose frame is the same asks for no repaint.
+    bool drawsNothing() const;
+    std::optional<Gradients> describeFrame() const;
+    std::optional<Gradients> requestedFrame;
+    bool requestedFrameValid = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

@@ -661,3 +661,78 @@ TEST (GlowOverlay, FadeKeepsTheDistanceShareOfTheAlpha)
     EXPECT_EQ (cut.getGlowImage().getPixelAt (26, 26), uncut.getGlowImage().getPixelAt (26, 26));
 }
 } // namespace
+
+namespace
+{
+// Counts the repaints a component asks for: a cached image of its own is told
+// of every area the component invalidates, and draws the component as usual.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    int requests = 0;
+};
+} // namespace
+
+// A tick asks for a repaint exactly when the frame it leads to differs from the
+// last one asked for, so an editor at rest stops redrawing the window beneath.
+TEST (GlowOverlay, AsksForARepaintOnlyWhenItsFrameChanges)
+{
+    GlowOverlay overlay (steppedSettings());
+    overlay.setMaskImage (pillMask());
+    overlay.setSize (editorWidth, editorHeight);
+    overlay.setVisible (true); // an invisible component asks for no repaints at all
+    auto* counter = new RepaintCounter (overlay);
+    overlay.setCachedComponentImage (counter);
+    overlay.triggerFlash();
+
+    const auto background = juce::Colour (0xFF645240);
+    auto lastAskedFor = paintInto (overlay, background);
+
+    // Every tick of a flash, a settling glow, a breath and pointer moves: a frame
+    // that differs from the last one asked for must be asked for again.
+    for (int i = 0; i < 160; ++i)
+    {
+        SCOPED_TRACE (i);
+
+        if (i == 40)
+            overlay.setBreathing (true);
+
+        if (i == 90)
+            overlay.setBreathing (false);
+
+        if (i % 25 == 0)
+            overlay.setGlowPosition (0.1f + 0.005f * (float) i, 0.8f - 0.004f * (float) i);
+
+        const auto before = counter->requests;
+        overlay.timerCallback();
+        const auto frame = paintInto (overlay, background);
+
+        if (! sameImage (frame, lastAskedFor))
+            EXPECT_EQ (counter->requests, before + 1);
+
+        if (counter->requests > before)
+            lastAskedFor = frame;
+    }
+
+    // At rest: the flash is over, the levels have settled, nothing moves.
+    tick (overlay, 400);
+    const auto atRest = counter->requests;
+    tick (overlay, 60);
+    EXPECT_EQ (counter->requests, atRest);
+
+    // A pointer move beyond the dead band, a new mask or a new size changes the frame.
+    overlay.setGlowPosition (0.9f, 0.1f);
+    tick (overlay, 1);
+    EXPECT_EQ (counter->requests, atRest + 1);
+
+    overlay.setMaskImage (pillMask());
+    tick (overlay, 1);
+    EXPECT_EQ (counter->requests, atRest + 2);
+}

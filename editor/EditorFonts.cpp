@@ -13,7 +13,10 @@ std::weak_ptr<EditorFonts>& sharedInstance()
 
 std::shared_ptr<EditorFonts> EditorFonts::retain()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Editors come and go with the message manager locked; a Linux VST3 host
+    // creates them before its run loop is attached, on a thread the framework
+    // does not yet call the message thread, so only the lock can be asserted.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     auto& weak = sharedInstance();
 

@@ -13,6 +13,10 @@ cmake --preset release
 cmake --build --preset release
 ctest --preset release
 
+# Each benchmark once, briefly: they must build and run; their figures are read
+# by people (a timing depends on the machine, and no test judges one).
+build/release/bench/VellotapBenchmarks --benchmark_min_time=0.01
+
 # The unit tests once more with the framework's assertions on: a debug build
 # must run them without tripping one.
 cmake --preset debug

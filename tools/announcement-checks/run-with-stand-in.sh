@@ -13,6 +13,7 @@
 # build's own request code runs unchanged and nothing leaves the machine. That
 # needs root; without it this exits with 77 (skipped).
 set -euo pipefail
+source "$(dirname "$0")/../virtual-display.sh"
 
 if [ "${1:-}" = --inside ]; then
     shift
@@ -84,37 +85,10 @@ for _ in $(seq 1 100); do
 done
 [ -s "$work/port" ] || { echo "the stand-in server gave no port"; exit 1; }
 
-# A display of its own, numbered from 100: a program of the framework that
-# finds no DISPLAY connects to :0, so a server there would be taken by every
-# "headless" test running alongside, and they would die with it.
-display=""
-for n in $(seq 100 199); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-        [ -S "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-export DISPLAY="$display"
-
-# No window manager: the window-manager atoms are made first, on a server that
-# keeps them (-noreset), or the framework's first top-level window in a process
-# that is not a framework application dies of BadAtom.
-for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
-    xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
-done
-xprop -root -remove _VELLOTAP_ATOM
+# A display of its own, away from :0 (see virtual-display.sh), with the
+# window-manager atoms made first.
+start_virtual_display "$work" -noreset
+intern_window_manager_atoms
 
 export HOME="$work/home"
 mkdir -p "$HOME"

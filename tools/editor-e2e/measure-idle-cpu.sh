@@ -5,7 +5,7 @@
 # the figure and asserts nothing.
 # Usage: measure-idle-cpu.sh <path to the Standalone> [seconds, default 20]
 set -euo pipefail
-source "$(dirname "$0")/virtual-display.sh"
+source "$(dirname "$0")/../virtual-display.sh"
 
 standalone="$1"
 seconds="${2:-20}"

@@ -8,7 +8,7 @@
 # not a framework application dies of BadAtom: they are created here first, on
 # a server that keeps them (-noreset) when the client that made them leaves.
 set -euo pipefail
-source "$(dirname "$0")/virtual-display.sh"
+source "$(dirname "$0")/../virtual-display.sh"
 
 program="$1"
 vst3="$2"
@@ -29,11 +29,7 @@ trap cleanup EXIT
 
 start_virtual_display "$work" -noreset
 
-# Setting an atom-typed property interns its value; the atom outlives the property.
-for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
-    xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
-done
-xprop -root -remove _VELLOTAP_ATOM
+intern_window_manager_atoms
 
 # A home of its own, and the stand-in opener first on PATH.
 export HOME="$work/home"

@@ -1,5 +1,6 @@
-# Sourced by the scripts beside it: start_virtual_display <work folder> [Xvfb options]
-# starts Xvfb on a free display with a fixed 1024 x 768 screen, sets xvfb_pid
+# Sourced by the scripts that need a display of their own.
+#
+# start_virtual_display <work folder> [Xvfb options] starts Xvfb on a free display with a fixed 1024 x 768 screen, sets xvfb_pid
 # and exports DISPLAY. The caller kills xvfb_pid when it is done.
 #
 # The number is kept well away from :0: a program with no DISPLAY set falls
@@ -31,4 +32,17 @@ start_virtual_display()
     cat "$work/xvfb.log"
     echo "no free display for Xvfb"
     return 1
+}
+
+# intern_window_manager_atoms: with no window manager, a framework window opened
+# by a process that is not a framework application dies of BadAtom unless the
+# window-manager atoms exist. Setting an atom-typed property interns its value,
+# and the atom outlives the property on a server started with -noreset.
+intern_window_manager_atoms()
+{
+    local atom
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE; do
+        xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
+    done
+    xprop -root -remove _VELLOTAP_ATOM
 }

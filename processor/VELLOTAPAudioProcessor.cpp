@@ -7,6 +7,8 @@
 #include "BuildSettings.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -289,6 +291,54 @@ void VELLOTAPAudioProcessor::copyCheckedValues()
     }
 }
 
+namespace
+{
+// A float is infinite or NaN exactly when its exponent bits are all set. Tested
+// on the bits and applied as a mask, with no branch, the copy vectorises and
+// costs what the plain copy did.
+void copyFiniteSamples (float* destination, const float* source, int numSamples) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, source + k, sizeof (bits));
+        bits &= (bits & exponentBits) == exponentBits ? 0u : ~0u;
+        std::memcpy (destination + k, &bits, sizeof (bits));
+    }
+}
+
+// One output channel of a piece: the dry copy at its gain plus the wet signal at
+// its gain, rounded as AudioBuffer::applyGain on the block and then addFrom
+// would round them (a dry gain of 0 clears; a clear wet signal or a wet gain of
+// 0 adds nothing). With addSquares, the squares of the output are added to
+// `squares` in sample order in the same pass, where the sum's serial chain of
+// additions runs alongside the mix instead of after it; returns `squares`.
+// Kept out of line: inlined, GCC kept the running sum in memory and every
+// sample paid a store and a load on the chain.
+[[gnu::noinline]] float mixChannel (float* output, const float* dry, const float* wet, float dryGain, float wetGain,
+                                    bool addWet, int numSamples, bool addSquares, float squares) noexcept
+{
+    const bool clearDry = dryGain == 0.0f;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        float sample = clearDry ? 0.0f : dry[k] * dryGain;
+
+        if (addWet)
+            sample = sample + wet[k] * wetGain;
+
+        output[k] = sample;
+
+        if (addSquares)
+            squares += sample * sample;
+    }
+
+    return squares;
+}
+} // namespace
+
 void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -315,17 +365,6 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updateTempoFromHost();
     copyCheckedValues();
 
-    // One infinite or NaN input sample would stay in the feedback lines for
-    // good; the host gets silence in its place instead.
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-
-        for (int k = 0; k < numSamples; ++k)
-            if (! std::isfinite (samples[k]))
-                samples[k] = 0.0f;
-    }
-
     // Hosts may send a block longer than the prepared size (the framework's
     // wrappers pass on whatever they get): it runs in pieces that fit the work
     // buffers. The flag still reflects the whole block, as the host sent it,
@@ -335,12 +374,7 @@ void VELLOTAPAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int start = 0; start < numSamples; start += maximumPieceLength)
     {
         const int length = std::min (maximumPieceLength, numSamples - start);
-        processPiece (buffer, start, length);
-
-        const float* output = buffer.getReadPointer (0, start);
-
-        for (int k = 0; k < length; ++k)
-            sumOfSquares += output[k] * output[k];
+        sumOfSquares = processPiece (buffer, start, length, sumOfSquares);
     }
 
     // Summed in float in sample order, not with AudioBuffer::getRMSLevel, which
@@ -355,12 +389,16 @@ int VELLOTAPAudioProcessor::usableChannels (const juce::AudioBuffer<float>& buff
     return std::min ({ getTotalNumOutputChannels(), buffer.getNumChannels(), dryBuffer.getNumChannels() });
 }
 
-void VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+float VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                                            float sumOfSquares)
 {
     const int channels = usableChannels (buffer);
 
+    // One infinite or NaN input sample would stay in the feedback lines for
+    // good: the dry copy takes silence in its place, and everything below,
+    // the dry part of the output included, is made from that copy.
     for (int channel = 0; channel < channels; ++channel)
-        dryBuffer.copyFrom (channel, 0, buffer, channel, start, numSamples);
+        copyFiniteSamples (dryBuffer.getWritePointer (channel), buffer.getReadPointer (channel, start), numSamples);
 
     wetBuffer.clear();
 
@@ -440,12 +478,15 @@ void VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int
         ToneFilterLanes::process (lanes, numSamples);
 
     const float mix = mixParameter->load();
+    const float dryGain = 1.0f - mix;
+    const bool addWet = mix != 0.0f && ! wetBuffer.hasBeenCleared();
 
     for (int channel = 0; channel < channels; ++channel)
-    {
-        buffer.applyGain (channel, start, numSamples, 1.0f - mix);
-        buffer.addFrom (channel, start, wetBuffer, channel, 0, numSamples, mix);
-    }
+        sumOfSquares = mixChannel (buffer.getWritePointer (channel, start), dryBuffer.getReadPointer (channel),
+                                   wetBuffer.getReadPointer (channel), dryGain, mix, addWet, numSamples, channel == 0,
+                                   sumOfSquares);
+
+    return sumOfSquares;
 }
 
 double VELLOTAPAudioProcessor::getTailLengthSeconds() const

@@ -120,7 +120,9 @@ private:
     void updateTempoFromHost();
     void copyCheckedValues();
     int usableChannels (const juce::AudioBuffer<float>& buffer) const;
-    void processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    // Runs one piece of at most the prepared size and returns sumOfSquares plus
+    // the squares of the piece's output channel 0, added in sample order.
+    float processPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples, float sumOfSquares);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

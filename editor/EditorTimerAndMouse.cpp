@@ -133,11 +133,19 @@ void VELLOTAPAudioProcessorEditor::stepSweep()
 }
 
 // While a control is hovered the read-out follows its value on every tick.
-// Only the read-out and the control can have changed, so their areas are
-// repainted rather than the whole window; the control's with a margin, since
+// Only the read-out and the control can have changed, and only when the value
+// or the text did, so their areas are repainted then rather than the whole
+// window on every tick; the control's with a margin, since
 // the controls paint their pictures unclipped around points near their edges.
 void VELLOTAPAudioProcessorEditor::repaintReadOut()
 {
+    const auto* slider = dynamic_cast<const juce::Slider*> (hoveredControl);
+    ReadOutShown now { hoveredControl, slider != nullptr ? slider->getValue() : 0.0, infoLabel.getText() };
+
+    if (now == readOutShown)
+        return;
+
+    readOutShown = std::move (now);
     repaint (infoLabel.getBounds());
 
     if (hoveredControl->getParentComponent() == this)

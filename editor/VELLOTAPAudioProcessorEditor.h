@@ -167,6 +167,23 @@ private:
     void paintBackground (juce::Graphics& g);
     void repaintReadOut();
 
+    // What the read-out's last repaint showed. The tick repaints only when the
+    // hovered control, its value or the text has changed since: a pointer
+    // resting on a knob then costs no drawing at all.
+    struct ReadOutShown
+    {
+        const juce::Component* control = nullptr;
+        double value = 0.0;
+        juce::String text;
+
+        bool operator== (const ReadOutShown& other) const
+        {
+            return control == other.control && value == other.value && text == other.text;
+        }
+    };
+
+    ReadOutShown readOutShown;
+
     // The background stretched to the editor once, drawn at one to one while
     // the painting has no scale (kept; the stretch costs far more than a copy).
     juce::Image scaledBackground, scaledBackgroundSource;

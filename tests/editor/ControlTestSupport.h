@@ -97,3 +97,19 @@ inline bool letsClicksThrough (juce::Component& c)
     c.getInterceptsMouseClicks (self, children);
     return ! self && ! children;
 }
+
+// Counts the repaints a component asks for: a cached image of its own is told
+// of every area the component or a child of it invalidates, and draws the
+// component as usual. The component must be visible, or it asks for none.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    int requests = 0;
+};

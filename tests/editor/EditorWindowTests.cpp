@@ -854,6 +854,35 @@ TEST_F (EditorWindow, ReadOutTickRepaintsEverythingThatChanged)
     }
 }
 
+// A pointer resting on a knob whose value stays put: the ticks draw nothing
+// again; a change of its value is drawn on the next tick.
+TEST_F (EditorWindow, ReadOutTickRepaintsOnlyWhenTheValueOrTextChanged)
+{
+    runSweep();
+    editor->setVisible (true);
+    auto* knob = editor->feedbackKnobs[0];
+    editor->hoveredControl = knob;
+    editor->showInfoFor (knob);
+    editor->timerCallback();
+
+    auto* counter = new RepaintCounter (*editor);
+    editor->setCachedComponentImage (counter);
+    counter->requests = 0; // setting it repaints once
+
+    for (int i = 0; i < 5; ++i)
+        editor->timerCallback();
+
+    EXPECT_EQ (counter->requests, 0);
+
+    setPlain (ParameterIds::delay1Feedback, 0.7f);
+    counter->requests = 0;
+    editor->timerCallback();
+    EXPECT_GT (counter->requests, 0);
+    EXPECT_EQ (editor->infoLabel.getText(), "DLY 1 feedback 70%");
+
+    editor->setCachedComponentImage (nullptr);
+}
+
 TEST_F (EditorWindow, MissingBackgroundLeavesAPlainWindowWithTheListStillDrawn)
 {
     editor->backgroundImage = juce::Image();

@@ -1,5 +1,6 @@
 #include "editor/GlowOverlay.h"
 #include "editor/ImageResources.h"
+#include "tests/editor/ControlTestSupport.h"
 #include "tests/editor/LiteralGlow.h"
 #include "tests/support/MessagePump.h"
 
@@ -660,24 +661,6 @@ TEST (GlowOverlay, FadeKeepsTheDistanceShareOfTheAlpha)
     EXPECT_EQ (cut.getGlowImage().getPixelAt (29, 20), uncut.getGlowImage().getPixelAt (29, 20));
     EXPECT_EQ (cut.getGlowImage().getPixelAt (26, 26), uncut.getGlowImage().getPixelAt (26, 26));
 }
-} // namespace
-
-namespace
-{
-// Counts the repaints a component asks for: a cached image of its own is told
-// of every area the component invalidates, and draws the component as usual.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    explicit RepaintCounter (juce::Component& c) : component (c) {}
-
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
-    bool invalidateAll() override { return ++requests > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    int requests = 0;
-};
 } // namespace
 
 // A tick asks for a repaint exactly when the frame it leads to differs from the

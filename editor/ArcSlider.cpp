@@ -1,5 +1,6 @@
 #include "editor/ArcSlider.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/ImageSliderSupport.h"
 
 #include <cmath>
@@ -73,6 +74,9 @@ void ArcSlider::setProportion (float proportion)
 
 juce::Point<float> ArcSlider::getHandlePosition (float p) const
 {
+    if (isVerticalTrack())
+        return EditorLayout::handlePosition ({ { startX, startY }, { endX, endY }, centreX, radiusX }, p);
+
     if (p < 0.0f)
         return { startX, startY };
 
@@ -82,16 +86,6 @@ juce::Point<float> ArcSlider::getHandlePosition (float p) const
         return { startX, startY };
     if (p > 0.999f)
         return { endX, endY };
-
-    if (isVerticalTrack())
-    {
-        const auto y = startY + (endY - startY) * p;
-        const auto halfLength = std::abs (endY - startY) * 0.5f;
-        const auto f = halfLength > 0.0f ? juce::jlimit (-1.0f, 1.0f, (y - (startY + endY) * 0.5f) / halfLength) : 0.0f;
-        const auto bulge = (radiusX > 0.0f ? radiusX * 0.7f : 17.0f) + 3.0f;
-        const auto side = std::abs (startX - centreX) < 15.0f ? -1.0f : 1.0f;
-        return { startX + side * bulge * std::sqrt (1.0f - f * f), y };
-    }
 
     const auto aS = positiveAngle (std::atan2 (startY - centreY, startX - centreX));
     const auto aE = positiveAngle (std::atan2 (endY - centreY, endX - centreX));
@@ -121,7 +115,7 @@ float ArcSlider::getProportionFromAngle (juce::Point<float> position) const
 
 float ArcSlider::getIndicatorAngle (float proportion) const
 {
-    return proportion * 4.537856f + 0.017453292f;
+    return EditorLayout::indicatorAngle (proportion);
 }
 
 void ArcSlider::paint (juce::Graphics& g)
@@ -132,10 +126,11 @@ void ArcSlider::paint (juce::Graphics& g)
     {
         const auto w = (float) indicatorImage.getWidth();
         const auto h = (float) indicatorImage.getHeight();
-        const auto transform = juce::AffineTransform::scale (0.5f)
-                                   .translated (-w * 0.25f, -h * 0.25f)
-                                   .rotated (getIndicatorAngle (p))
-                                   .translated (centreX + 24.0f, centreY + 27.0f);
+        const auto transform =
+            juce::AffineTransform::scale (0.5f)
+                .translated (-w * 0.25f, -h * 0.25f)
+                .rotated (getIndicatorAngle (p))
+                .translated (juce::Point<float> (centreX, centreY) + EditorLayout::indicatorPivotOffset);
         g.drawImageTransformed (indicatorImage, transform, false);
     }
 
@@ -162,7 +157,9 @@ bool ArcSlider::hitTest (int x, int y)
     {
         const auto radius =
             juce::jmax ((float) indicatorImage.getWidth() * 0.5f, (float) indicatorImage.getHeight() * 0.5f) * 0.5f;
-        return juce::Point<float> (px, py).getDistanceFrom ({ centreX + 24.0f, centreY + 27.0f }) <= radius;
+        return juce::Point<float> (px, py).getDistanceFrom (juce::Point<float> (centreX, centreY)
+                                                            + EditorLayout::indicatorPivotOffset)
+               <= radius;
     }
 
     return false;

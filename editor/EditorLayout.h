@@ -64,13 +64,18 @@ inline juce::Point<float> handlePosition (const HandleTrack& track, float propor
 
     jassert (std::abs (track.end.x - track.start.x) < 2.0f);
 
+    // A track of no length has no middle to bow away from.
     const auto y = track.start.y + (track.end.y - track.start.y) * proportion;
-    const auto f = juce::jlimit (
-        -1.0f, 1.0f, (y - (track.start.y + track.end.y) * 0.5f) / (std::abs (track.end.y - track.start.y) * 0.5f));
+    const auto halfLength = std::abs (track.end.y - track.start.y) * 0.5f;
+    const auto f =
+        halfLength > 0.0f ? juce::jlimit (-1.0f, 1.0f, (y - (track.start.y + track.end.y) * 0.5f) / halfLength) : 0.0f;
     const auto bulge = (track.radiusX > 0.0f ? track.radiusX * 0.7f : 17.0f) + 3.0f;
     const auto side = std::abs (track.start.x - track.centreX) < 15.0f ? -1.0f : 1.0f;
     return { track.start.x + side * bulge * std::sqrt (1.0f - f * f), y };
 }
+
+// A knob turns its indicator about this point, given from its arc centre.
+inline const juce::Point<float> indicatorPivotOffset { 24.0f, 27.0f };
 
 // Clockwise on screen, in radians.
 inline float indicatorAngle (float proportion)
@@ -115,7 +120,7 @@ struct KnobCell
     }
 
     // The level knob turns its indicator about this point; the dome lies under it.
-    juce::Point<float> indicatorCentre() const { return centre + juce::Point<float> (24.0f, 27.0f); }
+    juce::Point<float> indicatorCentre() const { return centre + indicatorPivotOffset; }
 
     juce::Point<float> feedbackHandleCentre (float proportion) const
     {

@@ -12,23 +12,6 @@
 // the processor: an editor or a processor may go at any point in between, and a
 // carrier that outlives them still finds the list, its lock and the requests.
 
-namespace
-{
-// An absolute address whose scheme is http or https, in any letter case.
-// Anything else (no scheme, another scheme, white space before it) is refused;
-// the opener checks the address again on its own terms.
-bool isWebLink (const juce::String& link)
-{
-    const auto colon = link.indexOfChar (':');
-
-    if (colon <= 0)
-        return false;
-
-    const auto scheme = link.substring (0, colon);
-    return scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https");
-}
-} // namespace
-
 void VELLOTAPAudioProcessorEditor::postAnnouncementLaunch()
 {
     juce::MessageManager::callAsync ([posting = EditorPointer (this), state = processorRef.announcementState]
@@ -99,10 +82,10 @@ void VELLOTAPAudioProcessorEditor::handleAnnouncementLinkClick (EditorPointer ed
     if (editor == nullptr)
         return;
 
-    // Addresses come from the server: only web addresses are opened, and never
-    // through a shell, so an address is only ever an argument of the opener.
-    // The editor's opener is the logo's too (a recorder in tests).
-    if (isWebLink (link))
+    // Addresses come from the server: only web addresses are opened (the
+    // opener's own rule, also for the recorder tests put in its place), and
+    // never through a shell, so an address is only ever an argument of it.
+    if (LinkOpener::isWebAddress (link))
     {
         if (editor->linkOpener != nullptr)
             editor->linkOpener (link);

@@ -42,6 +42,8 @@ void ArcSlider::setArcParameters (float newCentreX, float newCentreY, float newR
                                   float newStartX, float newStartY, float newEndX, float newEndY,
                                   const juce::Image& newHandleImage, float newHandleWidth, float newHandleHeight)
 {
+    // Where the old pictures were and where the new ones go.
+    repaintPictures();
     centreX = newCentreX;
     centreY = newCentreY;
     radiusX = newRadiusX;
@@ -53,7 +55,50 @@ void ArcSlider::setArcParameters (float newCentreX, float newCentreY, float newR
     handleImage = newHandleImage;
     handleWidth = newHandleWidth;
     handleHeight = newHandleHeight;
-    repaint();
+    repaintPictures();
+}
+
+juce::Rectangle<int> ArcSlider::getPictureReach() const
+{
+    auto reach = getLocalBounds();
+
+    if (handleImage.isValid())
+    {
+        // A vertical track bows out farthest at its middle and ends at its two
+        // ends, all of them sampled; on an arc the samples lie closer together
+        // than a pixel's worth of the handle's travel, hence the margin.
+        constexpr int steps = 64;
+
+        for (int step = 0; step <= steps; ++step)
+            reach = reach.getUnion (
+                ImageSliderSupport::halfSizeArea (handleImage, getHandlePosition ((float) step / (float) steps)));
+
+        if (! isVerticalTrack())
+            reach = reach.expanded (1);
+    }
+
+    if (indicatorImage.isValid())
+    {
+        // The half-size indicator turns about its pivot: its corners stay on
+        // the circle of its half diagonal.
+        const auto radius = std::hypot ((float) indicatorImage.getWidth(), (float) indicatorImage.getHeight()) * 0.25f;
+        const auto pivot = juce::Point<float> (centreX, centreY) + EditorLayout::indicatorPivotOffset;
+        reach =
+            reach.getUnion (juce::Rectangle<float> (pivot.x - radius, pivot.y - radius, radius * 2.0f, radius * 2.0f)
+                                .getSmallestIntegerContainer());
+    }
+
+    return reach;
+}
+
+// The pictures are drawn unclipped around points of the slider, so they are
+// repainted through the parent, which also covers what lies outside the bounds.
+void ArcSlider::repaintPictures()
+{
+    if (auto* parent = getParentComponent())
+        parent->repaint (parent->getLocalArea (this, getPictureReach()));
+    else
+        repaint();
 }
 
 bool ArcSlider::isVerticalTrack() const
@@ -237,5 +282,5 @@ void ArcSlider::resized()
 
 void ArcSlider::valueChanged()
 {
-    repaint();
+    repaintPictures();
 }

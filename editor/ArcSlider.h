@@ -38,6 +38,10 @@ public:
     // The value as a linear 0..1 proportion of the current range.
     float getProportion() const;
 
+    // Everything the slider draws at any value, with its own bounds, in its own
+    // coordinates: the handle reaches past the bounds where its track bows out.
+    juce::Rectangle<int> getPictureReach() const;
+
     juce::Image handleImage;
     juce::Image indicatorImage;
 
@@ -52,6 +56,7 @@ public:
 private:
     bool isVerticalTrack() const;
     void setProportion (float proportion);
+    void repaintPictures();
 
     // Held from a left-button press to its release, so the host sees the whole
     // drag as one change gesture (through the attachment's drag start and end).

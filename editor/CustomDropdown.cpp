@@ -1,5 +1,6 @@
 #include "editor/CustomDropdown.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/ModeToggle.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterLayout.h"
@@ -246,8 +247,7 @@ void CustomDropdown::openPopup()
         forColumnToggles (*editor, this, [] (ModeToggle& t) { t.setVisible (false); });
     }
 
-    if (auto* parent = getParentComponent())
-        parent->repaint (popupArea);
+    repaintList (hoveredRow);
 }
 
 void CustomDropdown::closePopup()
@@ -272,24 +272,41 @@ void CustomDropdown::updateHoveredRow (const juce::MouseEvent& e)
         return;
 
     const auto pos = positionInParent (*this, e);
-    auto* parent = getParentComponent();
+    const auto previousRow = hoveredRow;
 
     if (! popupArea.contains (pos))
     {
         if (hoveredRow != -1)
         {
             hoveredRow = -1;
-            if (parent != nullptr)
-                parent->repaint (popupArea);
+            repaintList (previousRow);
         }
         return;
     }
 
     const auto inTextColumn = listTextX <= pos.x && pos.x <= listTextX + popupArea.getWidth();
     hoveredRow = inTextColumn ? getRowAt (pos.y) : -1;
+    repaintList (previousRow);
+}
 
-    if (parent != nullptr)
-        parent->repaint (popupArea);
+// The list's area, and the highlights of the row hovered before and now: the
+// highlight of the last row reaches a pixel or two below the list's area.
+void CustomDropdown::repaintList (int previousRow)
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    auto area = popupArea;
+
+    for (const auto row : { previousRow, hoveredRow })
+        if (row >= 0 && row < getNumItems() && hoverRowImage.isValid())
+            area = area.getUnion (
+                EditorLayout::hoveredRowArea ({ listTextX, listTextY }, row, EditorLayout::sizeOf (hoverRowImage))
+                    .getSmallestIntegerContainer());
+
+    parent->repaint (area);
 }
 
 void CustomDropdown::selectRowAt (const juce::MouseEvent& e)

@@ -58,6 +58,7 @@ public:
 
 private:
     void followParameter();
+    void repaintList (int previousRow);
 
     // Parameter changes from other threads arrive here and are shown on the
     // message thread; the updater cancels itself when the dropdown goes.

@@ -6,6 +6,7 @@
 #include "editor/GlowOverlay.h"
 #include "editor/LinearImageSlider.h"
 #include "editor/ModeToggle.h"
+#include "editor/PhysicalPixels.h"
 
 namespace
 {
@@ -91,10 +92,10 @@ void VELLOTAPAudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 // The background is drawn stretched to the editor; done on every frame that
-// costs a resampling of 1.6 million source pixels. With no scale in the context
-// (the usual case) the stretch is kept once and copied one to one, which gives
-// the same pixels; with a scale (a high-resolution screen, a host's zoom) it is
-// drawn as it is, so that it keeps its full detail there.
+// costs a resampling of 1.6 million source pixels. The stretch is kept instead,
+// at the screen's pixels (at scale 2 the artwork, made at three times the
+// window's size, goes down to two thirds rather than to a third and up again),
+// and copied one to one, which gives the same pixels. A new scale makes it again.
 void VELLOTAPAudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
     if (! backgroundImage.isValid())
@@ -104,22 +105,22 @@ void VELLOTAPAudioProcessorEditor::paintBackground (juce::Graphics& g)
     }
 
     const auto area = getLocalBounds();
+    const auto scale = PhysicalPixels::scaleOf (g);
 
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-    {
-        g.drawImage (backgroundImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
-        return;
-    }
-
-    if (scaledBackground.getBounds() != area || scaledBackgroundSource != backgroundImage)
+    if (scaledBackgroundArea != area || scaledBackgroundScale != scale || scaledBackgroundSource != backgroundImage
+        || ! scaledBackground.isValid())
     {
         scaledBackgroundSource = backgroundImage;
-        scaledBackground = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        scaledBackgroundArea = area;
+        scaledBackgroundScale = scale;
+        scaledBackground = juce::Image (juce::Image::ARGB, PhysicalPixels::extent (area.getWidth(), scale),
+                                        PhysicalPixels::extent (area.getHeight(), scale), true);
         juce::Graphics kept (scaledBackground);
+        kept.addTransform (juce::AffineTransform::scale (scale));
         kept.drawImage (backgroundImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
-    g.drawImageAt (scaledBackground, 0, 0);
+    PhysicalPixels::drawOneToOne (g, scaledBackground, scale);
 }
 
 // The open list is no component: it is drawn here, beneath every child.

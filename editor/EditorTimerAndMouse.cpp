@@ -123,11 +123,16 @@ void VELLOTAPAudioProcessorEditor::stepSweep()
             auto* parameter = sweepParameter (index);
             const auto current = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : target;
 
+            const auto before = control->getValue();
+
             if (finished || std::abs (current - target) > 1.0e-6f)
                 control->setValue ((double) current, juce::dontSendNotification);
             else
                 control->setValue ((double) (0.85f * target + (target - 0.85f * target) * f),
                                    juce::dontSendNotification);
+
+            if (control->getValue() != before)
+                repaintControl (*control);
         }
     }
 }
@@ -149,7 +154,15 @@ void VELLOTAPAudioProcessorEditor::repaintReadOut()
     repaint (infoLabel.getBounds());
 
     if (hoveredControl->getParentComponent() == this)
-        repaint (hoveredControl->getBounds().expanded (controlPaintingMargin));
+        repaintControl (*hoveredControl);
+}
+
+// A value set without a notification reaches no valueChanged, which is where
+// the controls repaint their pictures: only the control's bounds are repainted
+// by the framework, and its handle may lie partly outside them.
+void VELLOTAPAudioProcessorEditor::repaintControl (const juce::Component& control)
+{
+    repaint (control.getBounds().expanded (controlPaintingMargin));
 }
 
 //==============================================================================

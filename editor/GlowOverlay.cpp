@@ -1,5 +1,7 @@
 #include "GlowOverlay.h"
 
+#include "editor/PhysicalPixels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,12 +69,19 @@ void GlowOverlay::triggerFlash()
 void GlowOverlay::resized()
 {
     if (getWidth() > 0 && getHeight() > 0)
-    {
-        glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        fieldValid = false;
-        renderedFrameValid = false;
-        requestedFrameValid = false;
-    }
+        makeGlowImage (getWidth(), getHeight(), renderScale);
+}
+
+void GlowOverlay::makeGlowImage (int width, int height, float scale)
+{
+    glowWidth = width;
+    glowHeight = height;
+    renderScale = scale;
+    glowImage = juce::Image (juce::Image::ARGB, PhysicalPixels::extent (width, scale),
+                             PhysicalPixels::extent (height, scale), true);
+    fieldValid = false;
+    renderedFrameValid = false;
+    requestedFrameValid = false;
 }
 
 void GlowOverlay::timerCallback()
@@ -136,6 +145,10 @@ std::optional<GlowOverlay::Gradients> GlowOverlay::describeFrame() const
 
 void GlowOverlay::paint (juce::Graphics& g)
 {
+    // Drawn at the screen's own scale; a frame kept at another one is made again.
+    if (const auto scale = PhysicalPixels::scaleOf (g); scale != renderScale && glowImage.isValid())
+        makeGlowImage (glowWidth, glowHeight, scale);
+
     if (drawsNothing())
         return;
 
@@ -151,13 +164,15 @@ void GlowOverlay::paint (juce::Graphics& g)
     }
 
     g.setOpacity (1.0f);
-    g.drawImageAt (glowImage, 0, 0);
+    PhysicalPixels::drawOneToOne (g, glowImage, renderScale);
 }
 
+// In the glow image's pixels: at scale 1 its width and height are the
+// overlay's, and every length grows with the scale.
 GlowOverlay::Gradients GlowOverlay::makeGradients() const
 {
-    const auto w = (float) glowImage.getWidth();
-    const auto h = (float) glowImage.getHeight();
+    const auto w = (float) glowWidth * renderScale;
+    const auto h = (float) glowHeight * renderScale;
     const auto M = std::max (w, h);
     Gradients gradients;
 
@@ -190,11 +205,14 @@ void GlowOverlay::renderGradients (const Gradients& gradients)
 {
     const auto whole = glowImage.getBounds();
 
+    // Only what the last frame can have drawn on: the pixels under the shape
+    // were cleared when the field was worked out and nothing draws there.
     {
         const juce::Image::BitmapData pixels (glowImage, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < pixels.height; ++y)
-            std::fill_n (reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y)), pixels.width, 0u);
+        for (const auto& r : drawableArea)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                std::fill_n (reinterpret_cast<juce::uint32*> (pixels.getPixelPointer (r.getX(), y)), r.getWidth(), 0u);
     }
 
     juce::Graphics g (glowImage);
@@ -258,23 +276,30 @@ void GlowOverlay::updateMaskField()
     const auto w = glowImage.getWidth();
     const auto h = glowImage.getHeight();
 
-    if (fieldValid && fieldMask == maskImage && fieldWidth == w && fieldHeight == h)
+    if (fieldValid && fieldMask == maskImage && fieldWidth == w && fieldHeight == h && fieldScale == renderScale)
         return;
 
     renderedFrameValid = false;
     fieldMask = maskImage;
     fieldWidth = w;
     fieldHeight = h;
+    fieldScale = renderScale;
     fieldValid = true;
     drawableArea = juce::RectangleList<int> (juce::Rectangle<int> (w, h));
     fadePixels.clear();
 
+    // Each frame clears only what it may draw on; a pixel a new shape covers
+    // must not keep what an earlier frame left there.
+    glowImage.clear (glowImage.getBounds());
+
     if (! maskImage.isValid())
         return;
 
+    const auto scale = renderScale;
     const auto ox = (int) settings.maskOffsetX;
     const auto oy = (int) settings.maskOffsetY;
-    const auto R = settings.falloffRadius;
+    const auto R = (float) settings.falloffRadius * scale;
+    const auto reach = (int) std::floor (R);
     const auto mw = maskImage.getWidth();
     const auto mh = maskImage.getHeight();
 
@@ -288,8 +313,37 @@ void GlowOverlay::updateMaskField()
                 shape[(size_t) (y * mw + x)] = maskPixels.getPixelColour (x, y).getAlpha() > 0;
     }
 
+    // A glow pixel belongs to the shape when its centre lies on a mask pixel
+    // of the shape; at scale 1 glow pixel p lies on mask pixel p - offset. On
+    // each axis the mask covers glow pixels first to last - 1 (outside the
+    // glow image too, where the fade still measures from it).
+    struct Axis
+    {
+        int first = 0, last = 0;
+        std::vector<int> maskIndex; // per glow pixel from first; -1 off the mask
+
+        Axis (int offset, int maskLength, float pixelScale)
+        {
+            first = (int) std::floor ((float) offset * pixelScale) - 1;
+            last = (int) std::ceil ((float) (offset + maskLength) * pixelScale) + 1;
+
+            for (int p = first; p < last; ++p)
+            {
+                const auto m = (int) std::floor (((float) p + 0.5f) / pixelScale) - offset;
+                maskIndex.push_back (m >= 0 && m < maskLength ? m : -1);
+            }
+        }
+
+        int operator() (int p) const { return p >= first && p < last ? maskIndex[(size_t) (p - first)] : -1; }
+    };
+
+    const Axis columns (ox, mw, scale), rows (oy, mh, scale);
+
     const auto inShape = [&] (int x, int y)
-    { return x >= 0 && y >= 0 && x < mw && y < mh && shape[(size_t) (y * mw + x)]; };
+    {
+        const auto mx = columns (x), my = rows (y);
+        return mx >= 0 && my >= 0 && shape[(size_t) (my * mw + mx)];
+    };
 
     // The drawable area is the overlay less the glow pixels under the shape:
     // per row the runs between them, with equal runs of neighbouring rows
@@ -329,11 +383,11 @@ void GlowOverlay::updateMaskField()
 
         int runStart = 0;
 
-        if (y >= oy && y < oy + mh)
+        if (rows (y) >= 0)
         {
-            for (int x = std::max (0, ox); x < std::min (w, ox + mw); ++x)
+            for (int x = std::max (0, columns.first); x < std::min (w, columns.last); ++x)
             {
-                if (inShape (x - ox, y - oy))
+                if (inShape (x, y))
                 {
                     addRun (runStart, x);
                     runStart = x + 1;
@@ -358,29 +412,26 @@ void GlowOverlay::updateMaskField()
 
     std::vector<Offset> offsets;
 
-    for (int dy = -R; dy <= R; ++dy)
-        for (int dx = -R; dx <= R; ++dx)
-            if (const auto d = std::sqrt ((float) (dx * dx + dy * dy)); d <= (float) R)
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (const auto d = std::sqrt ((float) (dx * dx + dy * dy)); d <= R)
                 offsets.push_back ({ dx, dy, d });
 
     std::stable_sort (offsets.begin(), offsets.end(),
                       [] (const Offset& a, const Offset& b) { return a.distance < b.distance; });
 
-    for (int gy = std::max (0, oy - R); gy < std::min (h, oy + mh + R); ++gy)
+    for (int gy = std::max (0, rows.first - reach); gy < std::min (h, rows.last + reach); ++gy)
     {
-        for (int gx = std::max (0, ox - R); gx < std::min (w, ox + mw + R); ++gx)
+        for (int gx = std::max (0, columns.first - reach); gx < std::min (w, columns.last + reach); ++gx)
         {
-            const auto mx = gx - ox;
-            const auto my = gy - oy;
-
-            if (inShape (mx, my))
+            if (inShape (gx, gy))
                 continue;
 
             for (const auto& offset : offsets)
             {
-                if (inShape (mx + offset.dx, my + offset.dy))
+                if (inShape (gx + offset.dx, gy + offset.dy))
                 {
-                    fadePixels.push_back ({ gx, gy, offset.distance / (float) R });
+                    fadePixels.push_back ({ gx, gy, offset.distance / R });
                     break;
                 }
             }

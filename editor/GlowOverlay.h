@@ -29,6 +29,12 @@ struct GlowSettings
 // A click-through layer over the whole editor that draws a breathing central
 // glow and a glow under the pointer, cut out where the mask shape lies and
 // faded in over `falloffRadius` pixels next to the shape's edge.
+//
+// The frame is rendered at the scale the screen shows the overlay (a host's
+// content scale, a high-resolution desktop), every length of the glow grown by
+// that scale: the gradients' centres and radii, the mask's offset, its pixels
+// (each covering scale x scale screen pixels) and the fade's width. At scale 1
+// that is the frame exactly as specified.
 class GlowOverlay : public juce::Component, public juce::Timer
 {
 public:
@@ -51,8 +57,11 @@ public:
 
     const GlowSettings& getSettings() const noexcept { return settings; }
     const juce::Image& getMaskImage() const noexcept { return maskImage; }
-    // The last rendered frame; for reading only, the overlay reuses it.
+    // The last rendered frame, at getRenderScale(); for reading only, the
+    // overlay reuses it.
     const juce::Image& getGlowImage() const noexcept { return glowImage; }
+    // Screen pixels per overlay pixel of the last paint (1 until one at another scale).
+    float getRenderScale() const noexcept { return renderScale; }
     float getBreathPhase() const noexcept { return breathPhase; }
     float getModulationLevel() const noexcept { return modulationLevel; }
     float getCurrentBaseLevel() const noexcept { return currentBaseLevel; }
@@ -75,6 +84,7 @@ private:
     void renderGradients (const Gradients& gradients);
     void applyMask();
     void updateMaskField();
+    void makeGlowImage (int width, int height, float scale);
 
     GlowSettings settings;
     juce::Image maskImage;
@@ -87,11 +97,16 @@ private:
     bool flashActive = false;
     float flashPhase = 0.0f;
     bool breathing = false;
+    // The glow image's size in overlay pixels and its screen pixels per
+    // overlay pixel: the image itself is that size times the scale.
+    int glowWidth = 0, glowHeight = 0;
+    float renderScale = 1.0f;
 
-    // What the mask pass needs, kept for one mask and one glow image size: the
-    // glow pixels under the shape as row spans (the gradients are never drawn
-    // there, so the cut-out costs nothing), and the pixels of the fade band
-    // with their distance to the shape divided by the fade width.
+    // What the mask pass needs, kept for one mask, one glow image size and one
+    // scale: the glow pixels outside the shape as row spans (the gradients are
+    // drawn only there and the pixels under the shape stay cleared, so the
+    // cut-out costs nothing), and the pixels of the fade band with their
+    // distance to the shape divided by the fade width.
     struct FadePixel
     {
         int x, y;
@@ -100,6 +115,7 @@ private:
 
     juce::Image fieldMask;
     int fieldWidth = 0, fieldHeight = 0;
+    float fieldScale = 1.0f;
     bool fieldValid = false;
     juce::RectangleList<int> drawableArea;
     std::vector<FadePixel> fadePixels;

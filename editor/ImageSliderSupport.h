@@ -44,13 +44,19 @@ inline void pressed (juce::Component& control)
     }
 }
 
-// The whole image into the integer rectangle of half its size around centre,
-// every conversion truncating toward zero.
+// The integer rectangle of half the image's size around centre, every
+// conversion truncating toward zero: where drawHalfSize puts the image.
+inline juce::Rectangle<int> halfSizeArea (const juce::Image& image, juce::Point<float> centre)
+{
+    const auto w = (float) image.getWidth();
+    const auto h = (float) image.getHeight();
+    return { (int) (centre.x - w * 0.25f), (int) (centre.y - h * 0.25f), (int) (w * 0.5f), (int) (h * 0.5f) };
+}
+
 inline void drawHalfSize (juce::Graphics& g, const juce::Image& image, juce::Point<float> centre)
 {
-    const auto w = image.getWidth();
-    const auto h = image.getHeight();
-    g.drawImage (image, (int) (centre.x - (float) w * 0.25f), (int) (centre.y - (float) h * 0.25f),
-                 (int) ((float) w * 0.5f), (int) ((float) h * 0.5f), 0, 0, w, h);
+    const auto area = halfSizeArea (image, centre);
+    g.drawImage (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image.getWidth(),
+                 image.getHeight());
 }
 } // namespace ImageSliderSupport

@@ -272,5 +272,5 @@ void VELLOTAPAudioProcessorEditor::startSweep()
     mixSlider->setValue ((double) (0.85f * sweepTargets[12]), juce::dontSendNotification);
 
     for (size_t index = 0; index < sweepTargets.size(); ++index)
-        sweepControl (index)->repaint();
+        repaintControl (*sweepControl (index));
 }

@@ -166,6 +166,7 @@ private:
     void paintOpenList (juce::Graphics& g, const CustomDropdown& dropdown) const;
     void paintBackground (juce::Graphics& g);
     void repaintReadOut();
+    void repaintControl (const juce::Component& control);
 
     // What the read-out's last repaint showed. The tick repaints only when the
     // hovered control, its value or the text has changed since: a pointer
@@ -184,9 +185,12 @@ private:
 
     ReadOutShown readOutShown;
 
-    // The background stretched to the editor once, drawn at one to one while
-    // the painting has no scale (kept; the stretch costs far more than a copy).
+    // The background stretched to the editor once, at the screen's pixels for
+    // the last scale it was painted at, and copied one to one (the stretch
+    // costs far more than a copy).
     juce::Image scaledBackground, scaledBackgroundSource;
+    juce::Rectangle<int> scaledBackgroundArea;
+    float scaledBackgroundScale = 1.0f;
 
     LinkOpenerFunction linkOpener;
 

@@ -5,6 +5,7 @@
 #include "editor/GlowOverlay.h"
 #include "editor/LinearImageSlider.h"
 #include "editor/ModeToggle.h"
+#include "editor/PhysicalPixels.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "tests/editor/ControlTestSupport.h"
@@ -746,7 +747,8 @@ TEST_F (EditorWindow, OpenListIsDrivenByTheEditorsMouseHandlers)
 // The editor's own painting, without its children: what paint() draws.
 juce::Image paintEditorOnly (VELLOTAPAudioProcessorEditor& editor, juce::Colour base = {}, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (413 * scale), juce::roundToInt (442 * scale), true);
+    juce::Image image (juce::Image::ARGB, PhysicalPixels::extent (413, scale), PhysicalPixels::extent (442, scale),
+                       true);
     juce::Graphics g (image);
     if (! base.isTransparent())
         g.fillAll (base);
@@ -769,6 +771,8 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     return different;
 }
 
+// The kept stretch is made at the scale the context draws at, so on a screen
+// that enlarges the editor it gives what drawing the artwork there would give.
 TEST_F (EditorWindow, KeptBackgroundGivesTheSamePixelsAsTheStretch)
 {
     struct Case
@@ -780,6 +784,8 @@ TEST_F (EditorWindow, KeptBackgroundGivesTheSamePixelsAsTheStretch)
         { "on a transparent window", {}, 1.0f },
         { "over a painted parent", juce::Colour (0xFF2040A0), 1.0f },
         { "at twice the size", {}, 2.0f },
+        { "at one and a quarter", {}, 1.25f },
+        { "at one and a half, over a painted parent", juce::Colour (0xFF2040A0), 1.5f },
     };
 
     for (const auto& c : cases)

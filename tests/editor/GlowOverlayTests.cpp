@@ -1,5 +1,6 @@
 #include "editor/GlowOverlay.h"
 #include "editor/ImageResources.h"
+#include "editor/PhysicalPixels.h"
 #include "tests/editor/ControlTestSupport.h"
 #include "tests/editor/LiteralGlow.h"
 #include "tests/support/MessagePump.h"
@@ -110,10 +111,10 @@ int countNonTransparent (const juce::Image& image)
     return count;
 }
 
-juce::Image literalFrameOf (const GlowOverlay& overlay, const juce::Image& mask)
+juce::Image literalFrameOf (const GlowOverlay& overlay, const juce::Image& mask, float scale = 1.0f)
 {
     return LiteralGlow::renderGlowImage (overlay.getSettings(), mask, overlay.getWidth(), overlay.getHeight(),
-                                         LiteralGlow::stateOf (overlay));
+                                         LiteralGlow::stateOf (overlay), scale);
 }
 
 // Paints the overlay as it stands and checks its glow image, and what it
@@ -452,6 +453,45 @@ TEST (GlowOverlay, DrawsTheLiteralFrameOnThePillMask)
     }
 }
 
+// On a screen that shows the editor enlarged (a host's content scale, a
+// high-resolution desktop) the frame is rendered at the screen's pixels, every
+// length grown by the scale, and drawn one to one: no enlarged 1x picture.
+TEST (GlowOverlay, DrawsTheLiteralFrameAtTheScreensScale)
+{
+    const auto mask = pillMask();
+    const auto background = juce::Colour (0xFF203040);
+
+    for (const auto scale : { 1.25f, 1.5f, 2.0f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        GlowOverlay overlay (steppedSettings());
+        overlay.setMaskImage (mask);
+        overlay.setSize (editorWidth, editorHeight);
+        overlay.triggerFlash();
+        tick (overlay, 13);
+        overlay.setGlowPosition (34.0f / editorWidth, 0.8f);
+
+        // Twice: the second frame comes from the kept field.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            const auto width = PhysicalPixels::extent (editorWidth, scale);
+            const auto height = PhysicalPixels::extent (editorHeight, scale);
+            juce::Image drawn (juce::Image::ARGB, width, height, true);
+            drawn.clear (drawn.getBounds(), background);
+            {
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                overlay.paint (g);
+            }
+
+            const auto literal = literalFrameOf (overlay, mask, scale);
+            EXPECT_EQ (overlay.getRenderScale(), scale);
+            EXPECT_TRUE (sameImage (overlay.getGlowImage(), literal));
+            EXPECT_TRUE (sameImage (drawn, paintLiteral (literal, width, height, background)));
+        }
+    }
+}
+
 // A small shape: a filled ellipse, a lone pixel of alpha 1 of 255 away from
 // it and a soft edge on one side.
 juce::Image smallMask (juce::Image::PixelFormat format, int width, int height)
@@ -541,14 +581,16 @@ TEST (GlowOverlay, DrawsTheLiteralFrameThroughAComponentTree)
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF304050)); }
     };
 
+    // The literal frame at the scale it is painted at, drawn one to one.
     struct LiteralOverlay : juce::Component
     {
         juce::Image frame;
+        float frameScale = 1.0f;
 
         void paint (juce::Graphics& g) override
         {
             g.setOpacity (1.0f);
-            g.drawImageAt (frame, 0, 0);
+            g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / frameScale));
         }
     };
 
@@ -576,7 +618,8 @@ TEST (GlowOverlay, DrawsTheLiteralFrameThroughAComponentTree)
         overlay.triggerFlash();
         tick (overlay, 9);
         overlay.setGlowPosition (0.6f, 0.3f);
-        literal.frame = literalFrameOf (overlay, mask);
+        literal.frame = literalFrameOf (overlay, mask, c.scale);
+        literal.frameScale = c.scale;
         ASSERT_TRUE (literal.frame.isValid());
 
         EXPECT_TRUE (sameImage (window.createComponentSnapshot (window.getLocalBounds(), true, c.scale),

@@ -129,8 +129,14 @@ void VELLOTAPAudioProcessorEditor::removeAnnouncementBanner (EditorPointer edito
     if (editor == nullptr)
         return;
 
-    // The member is null before the banner is deleted.
+    // The member is null before the banner is deleted. What lay under it is
+    // asked for here: the framework asks for it only while the window is on
+    // screen, not for an editor whose host shows it later.
     auto banner = std::move (editor->announcementBanner);
+
+    if (banner != nullptr)
+        editor->repaint (banner->getBounds());
+
     banner.reset();
     editor->resized();
 }

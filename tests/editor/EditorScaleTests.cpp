@@ -387,4 +387,165 @@ INSTANTIATE_TEST_SUITE_P (Screens, EditorRepaints,
                                       + juce::String (std::get<1> (info.param)).replace (".", "_"))
                                   .toStdString();
                           });
+
+//==============================================================================
+// Luminance steps between horizontal neighbours over an area, on average: an
+// enlarged picture has softer steps than one drawn at the same size.
+double detailOf (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x + 1 < area.getRight(); ++x)
+            sum += std::abs (pixels.getPixelColour (x + 1, y).getPerceivedBrightness()
+                             - pixels.getPixelColour (x, y).getPerceivedBrightness());
+
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+juce::Image enlarged (const juce::Image& picture, int width, int height)
+{
+    juce::Image result (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (result);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, result.getBounds().toFloat());
+    return result;
+}
+
+class EditorAtContentScale : public EditorOnScreen, public ::testing::WithParamInterface<float>
+{
+};
+
+// The window is the scale times 413 x 442 and every pixel of it is drawn, the
+// same as the editor drawn offline at that scale, and sharper than the 1x
+// picture enlarged: the artwork is drawn from its full resolution.
+TEST_P (EditorAtContentScale, FillsItsWindowWithTheEditorDrawnAtThatScale)
+{
+    const auto scale = GetParam();
+    // Drawn offline: into a picture of the scaled size through a context with
+    // the scale (createComponentSnapshot would stretch a fractional size to
+    // whole pixels).
+    const auto oneToOne = Screen (*editor, Screen::Kind::displayScale, 1.0f).render();
+    const auto offline = Screen (*editor, Screen::Kind::displayScale, scale).render();
+    Screen screen (*editor, Screen::Kind::contentScale, scale);
+
+    EXPECT_EQ (screen.width(), PhysicalPixels::extent (EditorLayout::editorWidth, scale));
+    EXPECT_EQ (screen.height(), PhysicalPixels::extent (EditorLayout::editorHeight, scale));
+
+    const auto picture = screen.render();
+    ASSERT_EQ (picture.getBounds(), offline.getBounds());
+
+    // The artwork's own edge is not quite opaque, and a fractional size covers
+    // its last row and column in part; everything else is drawn solid.
+    const juce::Rectangle<int> inner ((int) ((float) EditorLayout::editorWidth * scale) - 1,
+                                      (int) ((float) EditorLayout::editorHeight * scale) - 1);
+    int blank = 0, seeThrough = 0;
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto alpha = picture.getPixelAt (x, y).getAlpha();
+            blank += alpha == 0 ? 1 : 0;
+            seeThrough += inner.contains (x, y) && alpha < 255 ? 1 : 0;
+        }
+
+    EXPECT_EQ (blank, 0);
+    EXPECT_EQ (seeThrough, 0);
+
+    juce::Rectangle<int> stale;
+    EXPECT_EQ (differingPixels (picture, offline, 4, &stale), 0) << stale.toString();
+
+    if (scale > 1.0f)
+    {
+        const auto panel = (EditorLayout::panelBounds() * scale).toNearestInt().reduced (juce::roundToInt (20 * scale));
+        const auto sharp = detailOf (picture, panel);
+        const auto soft = detailOf (enlarged (oneToOne, picture.getWidth(), picture.getHeight()), panel);
+        EXPECT_GT (sharp, soft * 1.1) << "drawn " << sharp << ", enlarged " << soft;
+    }
+}
+
+// The pointer reaches every control where the layout draws it, and drags and
+// the note list work in the layout's own pixels, at every scale.
+TEST_P (EditorAtContentScale, PointerPositionsMapBackToTheLayout)
+{
+    const auto scale = GetParam();
+    Screen screen (*editor, Screen::Kind::contentScale, scale);
+    auto& window = screen.window;
+
+    struct Target
+    {
+        juce::String name;
+        juce::Point<float> layoutPoint;
+        juce::Component* control;
+    };
+
+    std::vector<Target> targets;
+
+    for (size_t tap = 0; tap < 4; ++tap)
+    {
+        const auto& cell = EditorLayout::knobCells[tap];
+        const auto proportionOf = [] (juce::Slider& s) { return (float) s.valueToProportionOfLength (s.getValue()); };
+        const auto n = juce::String (tap + 1);
+        targets.push_back ({ "feedback " + n, cell.feedbackHandleCentre (proportionOf (*editor->feedbackKnobs[tap])),
+                             editor->feedbackKnobs[tap] });
+        targets.push_back (
+            { "tone " + n, cell.toneHandleCentre (proportionOf (*editor->toneKnobs[tap])), editor->toneKnobs[tap] });
+        targets.push_back ({ "level " + n, cell.indicatorCentre(), editor->volumeKnobs[tap] });
+        targets.push_back ({ "toggle " + n, EditorLayout::toggleBounds ((int) tap).getCentre().toFloat(),
+                             editor->modeToggles[tap].get() });
+        targets.push_back (
+            { "note " + n, EditorLayout::dropdownBounds[tap].getCentre().toFloat(), editor->noteDropdowns[tap] });
+    }
+
+    const auto mix = EditorLayout::mixTrack();
+    targets.push_back (
+        { "mix",
+          mix.handleCentre ((float) editor->mixSlider->valueToProportionOfLength (editor->mixSlider->getValue()))
+              + mix.bounds.getPosition().toFloat(),
+          editor->mixSlider.get() });
+    targets.push_back (
+        { "the logo, on the window itself", EditorLayout::logoArea.getCentre().toFloat(), editor.get() });
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.name);
+        EXPECT_EQ (window.getComponentAt (screen.toScreen (target.layoutPoint).roundToInt()), target.control);
+    }
+
+    // A drag 23 layout pixels up delay 1's feedback handle raises it by a third
+    // of its 69 px track, whatever the scale.
+    auto& knob = *editor->feedbackKnobs[0];
+    auto& parameter = *processor.parameters.getParameter (ParameterIds::delay1Feedback);
+    const auto before = parameter.getValue();
+    const auto press = screen.toScreen (EditorLayout::knobCells[0].feedbackHandleCentre (before));
+    const auto inKnob = [&] (juce::Point<float> windowPoint, juce::ModifierKeys mods)
+    { return mouseEventAt (window, windowPoint, mods).getEventRelativeTo (&knob); };
+    const juce::Point<float> up (0.0f, -23.0f * scale);
+
+    knob.mouseDown (inKnob (press, leftButton));
+    knob.mouseDrag (inKnob (press + up * 0.5f, leftButton));
+    knob.mouseDrag (inKnob (press + up, leftButton));
+    knob.mouseUp (inKnob (press + up, noButton));
+    EXPECT_NEAR (parameter.getValue(), before + 23.0f / 69.0f, 0.011f);
+
+    // The note list opens, follows the pointer row by row and picks "1/4".
+    auto& dropdown = *editor->noteDropdowns[0];
+    const auto inEditor = [&] (juce::Point<float> layoutPoint, juce::ModifierKeys mods)
+    { return mouseEventAt (window, screen.toScreen (layoutPoint), mods).getEventRelativeTo (editor.get()); };
+    const auto origin = EditorLayout::listTextOrigins[0];
+    const juce::Point<float> quarterRow ((float) origin.x + 12.0f, (float) (origin.y + 13 * 7 + 6));
+
+    dropdown.mouseDown (mouseEventAt (window, screen.toScreen (EditorLayout::dropdownBounds[0].getCentre().toFloat()))
+                            .getEventRelativeTo (&dropdown));
+    ASSERT_TRUE (dropdown.isOpen);
+    editor->mouseMove (inEditor (quarterRow, noButton));
+    EXPECT_EQ (dropdown.hoveredRow, 7);
+    editor->mouseUp (inEditor (quarterRow, noButton));
+    EXPECT_FALSE (dropdown.isOpen);
+    EXPECT_EQ (processor.parameters.getParameter (ParameterIds::delay1Note)->getCurrentValueAsText(), "1/4");
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, EditorAtContentScale, ::testing::Values (1.0f, 1.25f, 1.5f, 2.0f),
+                          [] (const auto& info) { return juce::String (info.param).replace (".", "_").toStdString(); });
 } // namespace

@@ -492,6 +492,64 @@ TEST (GlowOverlay, DrawsTheLiteralFrameAtTheScreensScale)
     }
 }
 
+// The pointer glow sits where the pointer is, on both axes, at every scale:
+// the editor hands over the pointer's position as shares of its size, and a
+// pointer outside the window leaves the glow on the nearest point of its edge.
+TEST (GlowOverlay, PointerGlowSitsUnderThePointer)
+{
+    struct Case
+    {
+        juce::Point<float> pointer, expected; // editor pixels
+    };
+
+    const Case cases[] = {
+        { { 60, 380 }, { 60, 380 } },   { { 350, 40 }, { 350, 40 } },   { { 20, 30 }, { 20, 30 } },
+        { { -40, 300 }, { 0, 300 } },   { { 500, 100 }, { 413, 100 } }, { { 200, -20 }, { 200, 0 } },
+        { { 450, 480 }, { 413, 442 } },
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (scale) + ": " + c.pointer.toString());
+            GlowOverlay overlay (steppedSettings()); // no flash: the pointer glow alone
+            overlay.setSize (editorWidth, editorHeight);
+            tick (overlay, 200);
+            overlay.setGlowPosition (c.pointer.x / (float) editorWidth, c.pointer.y / (float) editorHeight);
+
+            juce::Image drawn (juce::Image::ARGB, PhysicalPixels::extent (editorWidth, scale),
+                               PhysicalPixels::extent (editorHeight, scale), true);
+            {
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                overlay.paint (g);
+            }
+
+            // The middle of the brightest pixels.
+            int brightest = 0;
+            juce::Point<double> sum;
+            int count = 0;
+
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    brightest = std::max (brightest, (int) drawn.getPixelAt (x, y).getAlpha());
+
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    if (drawn.getPixelAt (x, y).getAlpha() == brightest)
+                    {
+                        sum += { x + 0.5, y + 0.5 };
+                        ++count;
+                    }
+
+            ASSERT_GT (count, 0);
+            const auto centre = (sum / (double) count).toFloat() / scale;
+            EXPECT_LT (centre.getDistanceFrom (c.expected), 2.0f) << "glow at " << centre.toString();
+        }
+    }
+}
+
 // A small shape: a filled ellipse, a lone pixel of alpha 1 of 255 away from
 // it and a soft edge on one side.
 juce::Image smallMask (juce::Image::PixelFormat format, int width, int height)

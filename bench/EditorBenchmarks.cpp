@@ -2,6 +2,7 @@
 #include "editor/CustomDropdown.h"
 #include "editor/EditorLayout.h"
 #include "editor/GlowOverlay.h"
+#include "editor/PhysicalPixels.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,9 @@ namespace
 {
 struct EditorBench
 {
-    EditorBench()
+    // At `scale` screen pixels per editor pixel, as a host's content scale or a
+    // high-resolution desktop draws it.
+    explicit EditorBench (float scaleToUse = 1.0f) : scale (scaleToUse)
     {
         processor.signalPresent = true;
 
@@ -36,30 +39,39 @@ struct EditorBench
     {
         tickOnce();
         juce::Graphics g (target);
-        g.reduceClipRegion (area);
+        g.reduceClipRegion ((area.toFloat() * scale).getSmallestIntegerContainer());
+        g.addTransform (juce::AffineTransform::scale (scale));
         editor->paintEntireComponent (g, true);
         benchmark::DoNotOptimize (target.getPixelData());
         benchmark::ClobberMemory();
     }
 
+    float scale;
     VELLOTAPAudioProcessor processor;
     std::unique_ptr<VELLOTAPAudioProcessorEditor> editor = std::make_unique<VELLOTAPAudioProcessorEditor> (processor);
-    juce::Image target { juce::Image::ARGB, EditorLayout::editorWidth, EditorLayout::editorHeight, true };
+    juce::Image target { juce::Image::ARGB, PhysicalPixels::extent (EditorLayout::editorWidth, scale),
+                         PhysicalPixels::extent (EditorLayout::editorHeight, scale), true };
 };
+
+// The argument is the scale in hundredths.
+float scaleOf (const benchmark::State& state)
+{
+    return (float) state.range (0) / 100.0f;
+}
 
 void editorFrame (benchmark::State& state)
 {
-    EditorBench bench;
+    EditorBench bench (scaleOf (state));
 
     for (auto _ : state)
         bench.frame (bench.editor->getLocalBounds());
 }
 
-BENCHMARK (editorFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorFrame)->ArgName ("scale%")->Arg (100)->Arg (150)->Arg (200)->Unit (benchmark::kMicrosecond);
 
 void editorFrameWithAListOpen (benchmark::State& state)
 {
-    EditorBench bench;
+    EditorBench bench (scaleOf (state));
     auto& dropdown = *bench.editor->noteDropdowns[1];
     dropdown.openPopup();
     dropdown.hoveredRow = 7;
@@ -68,7 +80,7 @@ void editorFrameWithAListOpen (benchmark::State& state)
         bench.frame (bench.editor->getLocalBounds());
 }
 
-BENCHMARK (editorFrameWithAListOpen)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorFrameWithAListOpen)->ArgName ("scale%")->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 
 // What the hover read-out's own repaint covers: the read-out and the hovered
 // knob's cell (the glow repaints the whole window on its own ticks).
@@ -103,17 +115,18 @@ BENCHMARK (backgroundStretchedEachFrame)->Unit (benchmark::kMicrosecond);
 
 void backgroundKept (benchmark::State& state)
 {
-    EditorBench bench;
+    EditorBench bench (scaleOf (state));
 
     for (auto _ : state)
     {
         juce::Graphics g (bench.target);
+        g.addTransform (juce::AffineTransform::scale (bench.scale));
         bench.editor->paint (g);
         benchmark::ClobberMemory();
     }
 }
 
-BENCHMARK (backgroundKept)->Unit (benchmark::kMicrosecond);
+BENCHMARK (backgroundKept)->ArgName ("scale%")->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 
 // Opening and closing the editor. Cold: the image cache has let go of every
 // decoded image, as after the editor was closed for a while; warm: reopened at

@@ -1,5 +1,6 @@
 #include "editor/GlowOverlay.h"
 #include "editor/ImageResources.h"
+#include "editor/PhysicalPixels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,9 @@ constexpr int editorHeight = 442;
 
 struct GlowBench
 {
-    // Runs `warmUpFrames` frames first, with the breathing as given.
-    GlowBench (bool breathing, int warmUpFrames)
+    // Runs `warmUpFrames` frames first, with the breathing as given, at `scale`
+    // screen pixels per editor pixel.
+    GlowBench (bool breathing, int warmUpFrames, float scaleToUse = 1.0f) : scale (scaleToUse)
     {
         GlowSettings s;
         s.frameRate = 0;
@@ -35,34 +37,38 @@ struct GlowBench
     {
         overlay->timerCallback();
         juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
         overlay->paint (g);
         benchmark::DoNotOptimize (target.getPixelData());
         benchmark::ClobberMemory();
     }
 
+    float scale;
     juce::Image mask = loadImage ("VELLO_Main_pill_mask_png");
-    juce::Image target { juce::Image::ARGB, editorWidth, editorHeight, true };
+    juce::Image target { juce::Image::ARGB, PhysicalPixels::extent (editorWidth, scale),
+                         PhysicalPixels::extent (editorHeight, scale), true };
     std::unique_ptr<GlowOverlay> overlay;
 };
 
 // Mid-breath, past the opening flash, with the pointer glow settled: the
 // central glow changes on every frame, so both gradients and the fade are
 // drawn each time, from the kept field.
+// The argument is the scale in hundredths.
 void glowFrame (benchmark::State& state)
 {
-    GlowBench bench (true, 120);
+    GlowBench bench (true, 120, (float) state.range (0) / 100.0f);
 
     for (auto _ : state)
         bench.frame();
 }
 
-BENCHMARK (glowFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowFrame)->ArgName ("scale%")->Arg (100)->Arg (150)->Arg (200)->Unit (benchmark::kMicrosecond);
 
 // The first frame after a new mask or size, which works out the fade band and
 // the drawable area before it draws.
 void glowFirstFrameAfterNewMask (benchmark::State& state)
 {
-    GlowBench bench (true, 120);
+    GlowBench bench (true, 120, (float) state.range (0) / 100.0f);
 
     for (auto _ : state)
     {
@@ -71,17 +77,17 @@ void glowFirstFrameAfterNewMask (benchmark::State& state)
     }
 }
 
-BENCHMARK (glowFirstFrameAfterNewMask)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowFirstFrameAfterNewMask)->ArgName ("scale%")->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 
 // An idle editor: no signal, the flash long over, the pointer at rest. The
 // stop colours no longer change, so the frame is the kept image drawn again.
 void glowFrameIdle (benchmark::State& state)
 {
-    GlowBench bench (false, 600);
+    GlowBench bench (false, 600, (float) state.range (0) / 100.0f);
 
     for (auto _ : state)
         bench.frame();
 }
 
-BENCHMARK (glowFrameIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowFrameIdle)->ArgName ("scale%")->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);
 } // namespace

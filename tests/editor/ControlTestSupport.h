@@ -113,3 +113,28 @@ struct RepaintCounter : juce::CachedComponentImage
     juce::Component& component;
     int requests = 0;
 };
+
+// Luminance steps between horizontal neighbours over an area, on average: an
+// enlarged picture has softer steps than one drawn at its size.
+inline double detailOf (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x + 1 < area.getRight(); ++x)
+            sum += std::abs (pixels.getPixelColour (x + 1, y).getPerceivedBrightness()
+                             - pixels.getPixelColour (x, y).getPerceivedBrightness());
+
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+// A picture stretched to another size, smoothly.
+inline juce::Image enlarged (const juce::Image& picture, int width, int height)
+{
+    juce::Image result (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (result);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, result.getBounds().toFloat());
+    return result;
+}

@@ -7,7 +7,13 @@
 //
 // Usage: VellotapEditorPictures --out <folder> [--readme <file.png>]
 // Each state is written to <folder>/<state>.png; --readme also writes the
-// after-sweep picture to the given file (the README's picture).
+// after-sweep picture to the given file (the README's picture), and the same
+// drawn at scale 2 beside it (<file>@2x.png).
+//
+// Drawn at scale 2 (as a host's content scale 2 or a desktop at scale 2 shows
+// the editor) it writes after-sweep@2x.png and idle@2x.png: the window at rest,
+// the opening flash long over and the pointer resting where IdlePicture.h says. The
+// end-to-end test compares the real window at content scale 2 with the latter.
 //
 // It exits non-zero when a picture does not show what its state is about, read
 // against the layout: so it also serves as a test.
@@ -19,6 +25,7 @@
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 #include "tests/editor/ControlTestSupport.h"
+#include "tools/editor-pictures/IdlePicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -139,8 +146,21 @@ public:
         failures.check (changedPixels (opened, afterSweep, panelFace(), sweptControls) == 0,
                         "the sweep changes nothing on the panel but the knobs and the mix slider");
 
+        const auto afterSweepTwice = shootTwice ("after-sweep");
+        failures.check (detailOf (afterSweepTwice, (panelFace() * 2).reduced (20))
+                            > detailOf (enlarged (afterSweep, afterSweepTwice.getWidth(), afterSweepTwice.getHeight()),
+                                        (panelFace() * 2).reduced (20))
+                                  * 1.1,
+                        "the 2x picture is sharper than the 1x picture enlarged");
+
         if (readmePicture != juce::File())
+        {
             write (afterSweep, readmePicture);
+            write (afterSweepTwice, readmePicture.getSiblingFile (readmePicture.getFileNameWithoutExtension() + "@2x"
+                                                                  + readmePicture.getFileExtension()));
+        }
+
+        shootIdle();
 
         const auto listOpen = openList();
         const auto list = EditorLayout::listAreas[0];
@@ -206,6 +226,31 @@ private:
         auto picture = snapshot (state);
         write (picture, outputFolder.getChildFile (state + ".png"));
         return picture;
+    }
+
+    // The same drawn at scale 2, as <state>@2x.png.
+    juce::Image shootTwice (const juce::String& state)
+    {
+        auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+        failures.check (picture.getWidth() == 2 * EditorLayout::editorWidth
+                            && picture.getHeight() == 2 * EditorLayout::editorHeight,
+                        state + " at scale 2 is twice the window's size");
+        write (picture, outputFolder.getChildFile (state + "@2x.png"));
+        return picture;
+    }
+
+    // The window left alone, the pointer resting beside the panel: the flash
+    // over and the pointer glow settled to the last step of its colours.
+    void shootIdle()
+    {
+        pointer = { (float) IdlePicture::pointerX, (float) IdlePicture::pointerY };
+
+        for (int tick = 0; tick < 300; ++tick)
+            tickOnce();
+
+        failures.check (editor->glowOverlay->getModulationLevel() < 0.001f, "the opening flash is over");
+        write (editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f),
+               outputFolder.getChildFile (IdlePicture::fileName));
     }
 
     void write (const juce::Image& picture, const juce::File& file)

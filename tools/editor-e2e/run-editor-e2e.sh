@@ -27,7 +27,8 @@ cleanup()
 }
 trap cleanup EXIT
 
-start_virtual_display "$work" -noreset
+# A screen large enough for the window at content scale 2 (826 x 884).
+start_virtual_display "$work" -noreset -screen 0 1600x1200x24
 
 intern_window_manager_atoms
 

@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -90,6 +91,20 @@ juce::Image captureWindow (juce::int64 windowId)
         }
 
     return picture;
+}
+
+// Where an X window's top-left pixel lies on the screen.
+juce::Point<int> screenPositionOf (juce::int64 windowId)
+{
+    std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+    int x = 0, y = 0;
+    Window child {};
+
+    if (display != nullptr)
+        XTranslateCoordinates (display.get(), (Window) windowId, DefaultRootWindow (display.get()), 0, 0, &x, &y,
+                               &child);
+
+    return { x, y };
 }
 
 // The largest difference in any colour channel.
@@ -198,44 +213,107 @@ protected:
     juce::int64 pluginWindow = 0;
 };
 
+juce::Image loadOfflinePicture()
+{
+    const juce::File file (juce::SystemStats::getEnvironmentVariable ("VELLOTAP_IDLE_PICTURE", {}));
+    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+}
+
+// Pixels of `offline` whose colour differs by more than `tolerance` from the
+// window's at `origin`, looking at every `step`th pixel on each axis.
+int differingPixels (const juce::Image& shown, juce::Point<int> origin, const juce::Image& offline, int tolerance,
+                     int step, int* largest = nullptr)
+{
+    int differing = 0;
+
+    for (int y = 0; y < offline.getHeight(); y += step)
+        for (int x = 0; x < offline.getWidth(); x += step)
+        {
+            const auto d = channelDifference (shown.getPixelAt (origin.x + x, origin.y + y), offline.getPixelAt (x, y));
+            differing += d > tolerance ? 1 : 0;
+
+            if (largest != nullptr)
+                *largest = juce::jmax (*largest, d);
+        }
+
+    return differing;
+}
+
+// Where in the window the offline picture fits best, from a sparse look.
+juce::Point<int> whereItFits (const juce::Image& shown, const juce::Image& offline)
+{
+    juce::Point<int> best;
+    int fewest = std::numeric_limits<int>::max();
+
+    for (int y = 0; y + offline.getHeight() <= shown.getHeight(); ++y)
+        for (int x = 0; x + offline.getWidth() <= shown.getWidth(); ++x)
+            if (const auto d = differingPixels (shown, { x, y }, offline, 8, 16); d < fewest)
+            {
+                fewest = d;
+                best = { x, y };
+            }
+
+    return best;
+}
+
+// The window (at `origin` in it) against the offline picture. The window is
+// drawn by the same renderer as the offline picture, but in the pieces its
+// repaints cover: a picture drawn resampled comes out a level or two apart
+// where a piece's edge cuts across it. At most 4 levels on any pixel.
+void expectTheOfflinePicture (const juce::Image& shown, juce::Point<int> origin, const juce::Image& offline,
+                              const juce::String& name)
+{
+    ASSERT_TRUE (shown.isValid()) << "could not read the window back";
+    writePicture (shown, name);
+    ASSERT_TRUE (shown.getBounds().contains (offline.getBounds() + origin))
+        << "the window is " << shown.getWidth() << " x " << shown.getHeight();
+
+    int largest = 0;
+    EXPECT_EQ (differingPixels (shown, origin, offline, 4, 1, &largest), 0) << "largest difference " << largest;
+    std::cout << "largest difference from the offline picture: " << largest << " levels\n";
+}
+
 TEST_F (ScaledEditorWindowEndToEnd, ShowsTheEditorDrawnAtScaleTwo)
 {
     EXPECT_EQ (editor->getWidth(), 2 * EditorLayout::editorWidth);
     EXPECT_EQ (editor->getHeight(), 2 * EditorLayout::editorHeight);
 
-    const juce::File offlineFile (juce::SystemStats::getEnvironmentVariable ("VELLOTAP_IDLE_PICTURE", {}));
-    if (! offlineFile.existsAsFile())
-        GTEST_SKIP() << "no offline picture (VELLOTAP_IDLE_PICTURE, from VellotapEditorPictures) to compare with";
-
-    const auto offline = juce::ImageFileFormat::loadFrom (offlineFile);
-    ASSERT_TRUE (offline.isValid());
-
     // The pointer rests where the offline picture has it until the opening
     // flash is over and the pointer glow has settled (5 s at 30 frames).
+    const auto offline = loadOfflinePicture();
+    if (! offline.isValid())
+        GTEST_SKIP() << "no offline picture (VELLOTAP_IDLE_PICTURE, from VellotapEditorPictures) to compare with";
+
     movePointerTo ({ IdlePicture::pointerX, IdlePicture::pointerY });
     pumpFor (7000);
-
     const auto shown = captureWindow (pluginWindow);
-    ASSERT_TRUE (shown.isValid()) << "could not read the window back";
-    writePicture (shown, "content-scale-2.png");
-    ASSERT_EQ (shown.getBounds(), offline.getBounds());
+    EXPECT_EQ (shown.getBounds(), offline.getBounds());
+    expectTheOfflinePicture (shown, {}, offline, "content-scale-2.png");
+}
 
-    // The window is drawn by the same renderer as the offline picture, into an
-    // opaque window instead of a picture with alpha: at most a level of
-    // rounding apart on any pixel.
-    constexpr int tolerance = 2;
-    int differing = 0, largest = 0;
+// The Standalone on a desktop whose XSETTINGS say Gdk/WindowScalingFactor 2,
+// started and left idle with the pointer at the offline picture's place by
+// check-standalone-at-scale-2.sh, which names its window.
+TEST (StandaloneWindowAtDisplayScale2, ShowsTheEditorDrawnAtScaleTwo)
+{
+    const auto window = juce::SystemStats::getEnvironmentVariable ("VELLOTAP_STANDALONE_WINDOW", {});
+    if (window.isEmpty())
+        GTEST_SKIP() << "run through check-standalone-at-scale-2.sh, which starts the Standalone";
 
-    for (int y = 0; y < shown.getHeight(); ++y)
-        for (int x = 0; x < shown.getWidth(); ++x)
-        {
-            const auto d = channelDifference (shown.getPixelAt (x, y), offline.getPixelAt (x, y));
-            largest = juce::jmax (largest, d);
-            differing += d > tolerance ? 1 : 0;
-        }
+    const auto offline = loadOfflinePicture();
+    ASSERT_TRUE (offline.isValid()) << "no offline picture (VELLOTAP_IDLE_PICTURE)";
 
-    EXPECT_EQ (differing, 0) << "largest difference " << largest;
-    std::cout << "largest difference from the offline picture: " << largest << " levels\n";
+    // The editor lies under the Standalone's bars; once found, the pointer
+    // goes where the offline picture has it and the window settles.
+    const auto id = window.getHexValue64();
+    const auto editorAt = whereItFits (captureWindow (id), offline);
+    const auto screen = screenPositionOf (id) + editorAt;
+    run ({ "xdotool", "mousemove", "--sync", juce::String (screen.x + 2 * IdlePicture::pointerX),
+           juce::String (screen.y + 2 * IdlePicture::pointerY) });
+    juce::Thread::sleep (7000);
+
+    std::cout << "the editor lies at " << editorAt.toString() << " in the Standalone's window\n";
+    expectTheOfflinePicture (captureWindow (id), editorAt, offline, "standalone-display-scale-2.png");
 }
 
 // The pointer glow follows the real pointer on both axes, at points away from

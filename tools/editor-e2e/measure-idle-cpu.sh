@@ -3,20 +3,25 @@
 # virtual display: user plus system time from /proc/<pid>/stat over a window of
 # seconds, as a percentage of one core. A measurement, not a test: it prints
 # the figure and asserts nothing.
-# Usage: measure-idle-cpu.sh <path to the Standalone> [seconds, default 20]
+# Usage: measure-idle-cpu.sh <path to the Standalone> [seconds, default 20] [display scale, default 1]
+# A display scale other than 1 is served through xsettingsd, as a desktop at
+# that scale serves it, so the editor draws at that scale.
 set -euo pipefail
 source "$(dirname "$0")/../virtual-display.sh"
+source "$(dirname "$0")/desktop-scale.sh"
 
 standalone="$1"
 seconds="${2:-20}"
+scale="${3:-1}"
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 
 work="$(mktemp -d)"
 xvfb_pid=""
+xsettings_pid=""
 app_pid=""
 cleanup()
 {
-    for pid in "$app_pid" "$xvfb_pid"; do
+    for pid in "$app_pid" "$xsettings_pid" "$xvfb_pid"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
@@ -26,7 +31,8 @@ cleanup()
 }
 trap cleanup EXIT
 
-start_virtual_display "$work"
+start_virtual_display "$work" -screen 0 1600x1200x24
+[ "$scale" = 1 ] || start_desktop_scale "$work" "$scale"
 
 # A home of its own: the Standalone keeps its audio settings there.
 export HOME="$work/home"
@@ -44,7 +50,7 @@ xwininfo -root -tree | grep -q '"VELLOTAP"' || { echo "the Standalone showed no 
 
 # Let the opening flash and the start-up sweep finish, then park the pointer
 # in a corner of the screen, away from the window.
-xdotool mousemove 1000 750
+xdotool mousemove 1590 1190
 sleep 2
 
 ticks_per_second="$(getconf CLK_TCK)"
@@ -57,4 +63,4 @@ after="$(cpu_ticks)"
 end="$(date +%s.%N)"
 
 awk -v t="$((after - before))" -v hz="$ticks_per_second" -v a="$start" -v b="$end" \
-    'BEGIN { printf "idle editor in the Standalone: %.2f %% of one core over %.1f s\n", 100 * t / hz / (b - a), b - a }'
+    -v s="$scale" 'BEGIN { printf "idle editor in the Standalone at display scale %s: %.2f %% of one core over %.1f s\n", s, 100 * t / hz / (b - a), b - a }'

@@ -198,33 +198,42 @@ void DelayTap::run (const Mode& modeStep, const Block& block) noexcept
 {
     for (int n = 0; n < block.numSamples;)
     {
-        const auto steps = stepFrom<Wide> (modeStep, block, n);
+        const auto runs = startRuns<Mode> (block, n);
+        const auto available = contiguousSteps<Mode> (block.numSamples - n);
+
+        // A step whose older sample is at the far end of a ring goes alone.
+        if (available == 0)
+            modeStep.template step<float> (runs, 0);
+
+        const auto steps = available == 0 ? 1 : stepsOf<Wide> (modeStep, runs, available);
         moveOn<Mode> (steps);
         n += steps;
     }
 }
 
-// Takes as many steps from sample n as can go lanesOf<Sample> at a time, or,
-// where none can, hands on to the next narrower type; returns how many it took.
+// Takes as many of the available steps as can go lanesOf<Sample> at a time,
+// or, where none can, hands on to the next narrower type; single steps take
+// all that are available. Returns how many steps it took.
 template <typename Sample, typename Mode>
-int DelayTap::stepFrom (const Mode& modeStep, const Block& block, int n) noexcept
+int DelayTap::stepsOf (const Mode& modeStep, const Runs& runs, int available) noexcept
 {
-    const auto runs = startRuns<Mode> (block, n);
+    constexpr int lanes = lanesOf<Sample>;
 
-    if constexpr (lanesOf<Sample> == 1)
+    if constexpr (lanes == 1)
     {
-        modeStep.template step<float> (runs, 0);
-        return 1;
+        for (int j = 0; j < available; ++j)
+            modeStep.template step<float> (runs, j);
+
+        return available;
     }
     else
     {
-        constexpr int lanes = lanesOf<Sample>;
         const auto fits = leftLine.getWholeDelay() >= lanes
                           && (! Mode::usesDiffuser || diffuser.shortestWholeDelay() >= lanes);
-        const auto steps = fits ? contiguousSteps<Mode> (block.numSamples - n) / lanes * lanes : 0;
+        const auto steps = fits ? available / lanes * lanes : 0;
 
         if (steps == 0)
-            return stepFrom<NarrowerThan<Sample>> (modeStep, block, n);
+            return stepsOf<NarrowerThan<Sample>> (modeStep, runs, available);
 
         for (int j = 0; j < steps; j += lanes)
             modeStep.template step<Sample> (runs, j);

@@ -84,7 +84,7 @@ private:
     template <typename Wide, typename Mode>
     void run (const Mode& mode, const Block& block) noexcept;
     template <typename Sample, typename Mode>
-    int stepFrom (const Mode& mode, const Block& block, int n) noexcept;
+    int stepsOf (const Mode& mode, const Runs& runs, int available) noexcept;
     template <typename Mode>
     Runs startRuns (const Block& block, int n) noexcept;
     template <typename Mode>

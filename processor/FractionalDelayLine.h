@@ -120,11 +120,13 @@ public:
     }
 
     // Moves both positions on as numSamples pops and pushes would, once the
-    // caller has written the pushed samples into the ring itself.
+    // caller has written the pushed samples into the ring itself; numSamples
+    // is at most what contiguousSteps allowed, or 1, so each position wraps at
+    // most once.
     void moveOn (int numSamples) noexcept
     {
-        readPos = (readPos + numSamples) % totalSize;
-        writePos = (writePos + numSamples) % totalSize;
+        readPos = wrapped (readPos + numSamples);
+        writePos = wrapped (writePos + numSamples);
     }
 
 private:
@@ -133,6 +135,8 @@ private:
     int delayInt = 0, totalSize = 4;
     int writePos = 0, readPos = 0;
     bool prepared = false;
+
+    int wrapped (int position) const noexcept { return position >= totalSize ? position - totalSize : position; }
 
     int newestIndex (int wholeDelay) const noexcept
     {

@@ -181,10 +181,9 @@ void stage (benchmark::State& state, Stage which, int lanes)
         else
         {
             for (int i = 0; i < 4; ++i)
-                taps[(size_t) i].processDelayNetwork (dry.getReadPointer (0), dry.getReadPointer (1),
-                                                      tapOutputs.getWritePointer (2 * i),
-                                                      tapOutputs.getWritePointer (2 * i + 1), blockSize,
-                                                      1.0f - 0.05f * (float) i);
+                taps[(size_t) i].processDelayNetwork (
+                    dry.getReadPointer (0), dry.getReadPointer (1), tapOutputs.getWritePointer (2 * i),
+                    tapOutputs.getWritePointer (2 * i + 1), blockSize, 1.0f - 0.05f * (float) i);
         }
 
         benchmark::ClobberMemory();

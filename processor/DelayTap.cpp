@@ -228,8 +228,8 @@ int DelayTap::stepsOf (const Mode& modeStep, const Runs& runs, int available) no
     }
     else
     {
-        const auto fits = leftLine.getWholeDelay() >= lanes
-                          && (! Mode::usesDiffuser || diffuser.shortestWholeDelay() >= lanes);
+        const auto fits =
+            leftLine.getWholeDelay() >= lanes && (! Mode::usesDiffuser || diffuser.shortestWholeDelay() >= lanes);
         const auto steps = fits ? available / lanes * lanes : 0;
 
         if (steps == 0)
@@ -245,8 +245,8 @@ int DelayTap::stepsOf (const Mode& modeStep, const Runs& runs, int available) no
 template <typename Mode>
 DelayTap::Runs DelayTap::startRuns (const Block& block, int n) noexcept
 {
-    Runs runs { leftLine.startRun(), rightLine.startRun(), {},          {},
-                block.inLeft + n,    block.inRight + n,    block.outLeft + n, block.outRight + n };
+    Runs runs { leftLine.startRun(), rightLine.startRun(), {}, {}, block.inLeft + n, block.inRight + n,
+                block.outLeft + n,   block.outRight + n };
 
     if constexpr (Mode::usesOffsetLine)
         runs.offset = offsetLine.startRun();

@@ -215,14 +215,19 @@ void DelayTap::run (const Mode& modeStep, const Block& block) noexcept
 // or, where none can, hands on to the next narrower type; single steps take
 // all that are available. Returns how many steps it took.
 template <typename Sample, typename Mode>
-int DelayTap::stepsOf (const Mode& modeStep, const Runs& runs, int available) noexcept
+int DelayTap::stepsOf (const Mode& modeStep, const Runs& ringRuns, int available) noexcept
 {
     constexpr int lanes = lanesOf<Sample>;
+
+    // Copies the loops can keep in registers: through the references, every
+    // sample stored might have changed a setting or a pointer.
+    const auto stepper = modeStep;
+    const auto runs = ringRuns;
 
     if constexpr (lanes == 1)
     {
         for (int j = 0; j < available; ++j)
-            modeStep.template step<float> (runs, j);
+            stepper.template step<float> (runs, j);
 
         return available;
     }
@@ -236,7 +241,7 @@ int DelayTap::stepsOf (const Mode& modeStep, const Runs& runs, int available) no
             return stepsOf<NarrowerThan<Sample>> (modeStep, runs, available);
 
         for (int j = 0; j < steps; j += lanes)
-            modeStep.template step<Sample> (runs, j);
+            stepper.template step<Sample> (runs, j);
 
         return steps;
     }

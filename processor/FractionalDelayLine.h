@@ -71,11 +71,14 @@ public:
 
         // Pops offset to offset + lanesOf<Sample> - 1 of the run, with the
         // framework's interpolation: between the newer and the older neighbour.
+        // Several lanes are never popped at the ring's start, where the older
+        // sample is at the far end; there it sits just before the newer one,
+        // and the wide loops need one pointer per read instead of two.
         template <typename Sample>
         Sample pop (int offset) const noexcept
         {
             const auto value1 = load<Sample> (newer + offset);
-            const auto value2 = load<Sample> (older + offset);
+            const auto value2 = load<Sample> ((lanesOf<Sample> == 1 ? older : newer - 1) + offset);
             return value1 + fraction * (value2 - value1);
         }
     };

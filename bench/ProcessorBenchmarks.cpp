@@ -160,7 +160,7 @@ void stage (benchmark::State& state, Stage which, int lanes)
     for (int i = 0; i < 4; ++i)
     {
         auto& tap = taps[(size_t) i];
-        tap.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, 10000 + 7919 * i);
+        tap.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, 1 + i);
         tap.mode = which == Stage::toneStages ? DelayMode::standard : (int) which;
         tap.tapIndex = i;
         tap.setFeedback (0.3f);

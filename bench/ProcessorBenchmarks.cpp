@@ -1,4 +1,6 @@
 #include "processor/ParameterIds.h"
+#include "processor/SimdFloat.h"
+#include "processor/ToneFilterLanes.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -54,12 +56,30 @@ void allNotesOff (VELLOTAPAudioProcessor& processor)
         setPlain (processor, ids.note, 0.0f);
 }
 
+// Runs the signal path of that many lanes for as long as it lives: 8, the AVX2
+// path, or 4, the SSE2 baseline. False where the CPU has no AVX2 for 8.
+struct LanesInUse
+{
+    explicit LanesInUse (int lanes) : available (lanes <= LaneWidth::widest) { LaneWidth::limitTo (lanes); }
+    ~LanesInUse() { LaneWidth::limitTo (8); }
+
+    const bool available;
+};
+
 // One 512-sample stereo block per iteration. Each iteration first writes a fresh
 // noise block into the buffer, as a host does; that copy is part of the figure.
 // realtime_x is seconds of audio per second of CPU; ns_per_sample is CPU time
-// per stereo sample frame.
-void processBlock (benchmark::State& state, void (*applyPatch) (VELLOTAPAudioProcessor&))
+// per stereo sample frame. The _avx2 runs are skipped where the CPU has no AVX2.
+void processBlock (benchmark::State& state, void (*applyPatch) (VELLOTAPAudioProcessor&), int lanes)
 {
+    const LanesInUse path (lanes);
+
+    if (! path.available)
+    {
+        state.SkipWithError ("this CPU has no AVX2");
+        return;
+    }
+
     VELLOTAPAudioProcessor processor;
     applyPatch (processor);
     prepare (processor);
@@ -94,10 +114,93 @@ void processBlock (benchmark::State& state, void (*applyPatch) (VELLOTAPAudioPro
     state.counters["ns_per_sample"] = cpuSeconds * 1.0e9 / samples;
 }
 
-BENCHMARK_CAPTURE (processBlock, defaultPatch, defaultPatch);
-BENCHMARK_CAPTURE (processBlock, allPingPong, allPingPong);
-BENCHMARK_CAPTURE (processBlock, allOffset, allOffset);
-BENCHMARK_CAPTURE (processBlock, allNotesOff, allNotesOff);
+BENCHMARK_CAPTURE (processBlock, defaultPatch_avx2, defaultPatch, 8);
+BENCHMARK_CAPTURE (processBlock, allPingPong_avx2, allPingPong, 8);
+BENCHMARK_CAPTURE (processBlock, allOffset_avx2, allOffset, 8);
+BENCHMARK_CAPTURE (processBlock, allNotesOff_avx2, allNotesOff, 8);
+BENCHMARK_CAPTURE (processBlock, defaultPatch_sse2, defaultPatch, 4);
+BENCHMARK_CAPTURE (processBlock, allPingPong_sse2, allPingPong, 4);
+BENCHMARK_CAPTURE (processBlock, allOffset_sse2, allOffset, 4);
+BENCHMARK_CAPTURE (processBlock, allNotesOff_sse2, allNotesOff, 4);
+
+// The stages of a block on their own, four taps at the default patch's delays
+// at 48 kHz (6000, 12000, 24000 and 48000 samples): the delay networks of the
+// four taps in one mode, or the tone stages and the wet sum alone. What the
+// whole block costs beyond the two is the dry copy and the mix.
+enum class Stage
+{
+    standard = DelayMode::standard,
+    pingPong = DelayMode::pingPong,
+    offset = DelayMode::offset,
+    toneStages
+};
+
+void stage (benchmark::State& state, Stage which, int lanes)
+{
+    const LanesInUse path (lanes);
+
+    if (! path.available)
+    {
+        state.SkipWithError ("this CPU has no AVX2");
+        return;
+    }
+
+    std::array<DelayTap, 4> taps;
+    const int delays[] = { 6000, 12000, 24000, 48000 };
+    juce::AudioBuffer<float> dry (2, blockSize), tapOutputs (8, blockSize), wet (2, blockSize);
+    juce::Random random (1);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < blockSize; ++k)
+            dry.setSample (channel, k, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+    tapOutputs.clear();
+    std::array<ToneFilterLanes::Lane, 4> lanesOfTaps {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& tap = taps[(size_t) i];
+        tap.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, 1 + i);
+        tap.mode = which == Stage::toneStages ? DelayMode::standard : (int) which;
+        tap.tapIndex = i;
+        tap.setFeedback (0.3f);
+        tap.setTone (0.5f);
+        tap.setDelaySamples (delays[i]);
+        lanesOfTaps[(size_t) i] = { &tap.getToneFilter(), tapOutputs.getReadPointer (2 * i),
+                                    tapOutputs.getReadPointer (2 * i + 1), 0.5f };
+    }
+
+    const double cpuAtStart = threadCpuSeconds();
+
+    for (auto _ : state)
+    {
+        if (which == Stage::toneStages)
+        {
+            ToneFilterLanes::process (lanesOfTaps, blockSize, wet.getWritePointer (0), wet.getWritePointer (1));
+        }
+        else
+        {
+            for (int i = 0; i < 4; ++i)
+                taps[(size_t) i].processDelayNetwork (
+                    dry.getReadPointer (0), dry.getReadPointer (1), tapOutputs.getWritePointer (2 * i),
+                    tapOutputs.getWritePointer (2 * i + 1), blockSize, 1.0f - 0.05f * (float) i);
+        }
+
+        benchmark::ClobberMemory();
+    }
+
+    const double cpuSeconds = threadCpuSeconds() - cpuAtStart;
+    state.counters["ns_per_sample"] = cpuSeconds * 1.0e9 / ((double) state.iterations() * blockSize);
+}
+
+BENCHMARK_CAPTURE (stage, standardNetworks_avx2, Stage::standard, 8);
+BENCHMARK_CAPTURE (stage, pingPongNetworks_avx2, Stage::pingPong, 8);
+BENCHMARK_CAPTURE (stage, offsetNetworks_avx2, Stage::offset, 8);
+BENCHMARK_CAPTURE (stage, toneStages_avx2, Stage::toneStages, 8);
+BENCHMARK_CAPTURE (stage, standardNetworks_sse2, Stage::standard, 4);
+BENCHMARK_CAPTURE (stage, pingPongNetworks_sse2, Stage::pingPong, 4);
+BENCHMARK_CAPTURE (stage, offsetNetworks_sse2, Stage::offset, 4);
+BENCHMARK_CAPTURE (stage, toneStages_sse2, Stage::toneStages, 4);
 
 // Construction and destruction, as the host's description pass pays it.
 void construct (benchmark::State& state)

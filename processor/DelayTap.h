@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/FractionalDelayLine.h"
+#include "processor/SimdFloat.h"
 #include "processor/StereoDiffuser.h"
 #include "processor/ToneFilter.h"
 
@@ -48,15 +49,48 @@ public:
     ToneFilter& getToneFilter() noexcept { return toneFilter; }
 
 private:
-    // How many of the next numSamples steps can go four at a time on the rings
-    // directly (a multiple of four).
-    int contiguousSteps (int numSamples, bool withOffsetLine, bool withDiffuser) const noexcept;
+    // Each mode's step, written once for every sample type (DelayTap.cpp).
+    struct Standard;
+    struct PingPong;
+    struct Offset;
 
-    void processStandard (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
-                          float diffuserScale) noexcept;
-    void processPingPong (const float* inLeft, const float* inRight, float* left, float* right,
-                          int numSamples) noexcept;
-    void processOffset (const float* inLeft, const float* inRight, float* left, float* right, int numSamples) noexcept;
+    // The samples of one call.
+    struct Block
+    {
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+        int numSamples;
+    };
+
+    // The rings of the lines and the diffuser taken as arrays from their
+    // current positions, and the block from one sample on: what a step reads
+    // and writes at an offset.
+    struct Runs
+    {
+        FractionalDelayLine::Run left, right, offset;
+        StereoDiffuser::Run diffuser;
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+    };
+
+    template <typename Mode>
+    void runMode (const Mode& mode, const Block& block) noexcept;
+    template <typename Mode>
+    VELLOTAP_EIGHT_LANES void runEightLanes (const Mode& mode, const Block& block) noexcept;
+    template <typename Wide, typename Mode>
+    void run (const Mode& mode, const Block& block) noexcept;
+    template <typename Sample, typename Mode>
+    int stepsOf (const Mode& mode, const Runs& runs, int available) noexcept;
+    template <typename Mode>
+    Runs startRuns (const Block& block, int n) noexcept;
+    template <typename Mode>
+    int contiguousSteps (int numSamples) const noexcept;
+    template <typename Mode>
+    void moveOn (int numSteps) noexcept;
 
     FractionalDelayLine leftLine { maximumDelaySamples };
     FractionalDelayLine rightLine { maximumDelaySamples };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Float4.h"
+#include "processor/SimdFloat.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,7 +13,7 @@
 // the same ring size, the same clamping and the same interpolation arithmetic.
 // The framework's ring runs backwards; this one holds the same samples mirrored,
 // so that consecutive samples sit at ascending addresses and a caller can read
-// and write four of them at a time between wraps.
+// and write several of them at a time between wraps.
 class FractionalDelayLine
 {
 public:
@@ -54,36 +54,67 @@ public:
     // Reads at the current delay and advances the read position.
     float popSample() noexcept
     {
-        auto index1 = readPos - delayInt;
-
-        if (index1 < 0)
-            index1 += totalSize;
-
-        const auto index2 = index1 == 0 ? totalSize - 1 : index1 - 1;
-        const auto value1 = data[(size_t) index1];
-        const auto value2 = data[(size_t) index2];
+        const auto sample = readAt (delayInt, delayFrac).pop<float> (0);
         readPos = readPos + 1 == totalSize ? 0 : readPos + 1;
-
-        return value1 + delayFrac * (value2 - value1);
+        return sample;
     }
 
-    // What a pop at another delay would give, without moving anything; lets
-    // several reads share one history.
-    float peek (int wholeDelay, float fraction) const noexcept
+    // For a caller that works on the ring directly: where the next pops at one
+    // delay read, as pointers into the ring. Valid for one pop from anywhere,
+    // or for contiguousSteps (wholeDelay) pops in a row, taken lanesOf<Sample>
+    // at a time.
+    struct Read
     {
-        auto index1 = readPos - wholeDelay;
+        const float* newer;
+        const float* older;
+        float fraction;
 
-        if (index1 < 0)
-            index1 += totalSize;
+        // Pops offset to offset + lanesOf<Sample> - 1 of the run, with the
+        // framework's interpolation: between the newer and the older neighbour.
+        // Several lanes are never popped at the ring's start, where the older
+        // sample is at the far end; there it sits just before the newer one,
+        // and the wide loops need one pointer per read instead of two.
+        template <typename Sample>
+        Sample pop (int offset) const noexcept
+        {
+            const auto value1 = load<Sample> (newer + offset);
+            const auto value2 = load<Sample> ((lanesOf<Sample> == 1 ? older : newer - 1) + offset);
+            return value1 + fraction * (value2 - value1);
+        }
+    };
 
-        const auto index2 = index1 == 0 ? totalSize - 1 : index1 - 1;
-        return data[(size_t) index1] + fraction * (data[(size_t) index2] - data[(size_t) index1]);
+    Read readAt (int wholeDelay, float fraction) const noexcept
+    {
+        const auto newest = newestIndex (wholeDelay);
+        const auto* ring = data.data();
+        return { ring + newest, newest == 0 ? ring + totalSize - 1 : ring + newest - 1, fraction };
     }
 
-    // For a caller that works on the ring directly, four steps at a time: how
-    // many steps (a pop at the current delay and a push each) can go from here
-    // with the ring taken as one array, before a read or a write meets its end;
-    // 0 when the next step must go alone through popSample and pushSample.
+    // Reads at the current delay and writes, for as many steps as the read.
+    struct Run
+    {
+        Read read;
+        float* write;
+
+        template <typename Sample>
+        Sample pop (int offset) const noexcept
+        {
+            return read.pop<Sample> (offset);
+        }
+
+        template <typename Sample>
+        void push (int offset, Sample samples) const noexcept
+        {
+            store (write + offset, samples);
+        }
+    };
+
+    Run startRun() noexcept { return { readAt (delayInt, delayFrac), nextWrite() }; }
+    float* nextWrite() noexcept { return data.data() + writePos; }
+
+    // How many steps (a pop at that delay and a push each) can go from here
+    // with the ring taken as one array, before a read or the write meets its
+    // end; 0 when the next step's older sample is at the far end of the ring.
     int contiguousSteps() const noexcept { return contiguousSteps (delayInt); }
     int contiguousSteps (int wholeDelay) const noexcept
     {
@@ -91,42 +122,14 @@ public:
         return newest == 0 ? 0 : std::min (totalSize - newest, totalSize - writePos);
     }
 
-    // Where the next pop at that delay finds its newer sample; the older one is
-    // just before it.
-    const float* nextRead (int wholeDelay) const noexcept { return data.data() + newestIndex (wholeDelay); }
-    float* nextWrite() noexcept { return data.data() + writePos; }
-
-    // The ring as one array from the current positions, for contiguousSteps()
-    // steps at the most; moveOn afterwards.
-    struct Run
-    {
-        const float* read;
-        float* write;
-        Float4 fraction;
-
-        Float4 popFour (int offset) const noexcept { return readFour (read + offset, fraction); }
-        void pushFour (int offset, Float4 samples) const noexcept { samples.store (write + offset); }
-    };
-
-    Run startRun() noexcept { return { nextRead (delayInt), nextWrite(), Float4::broadcast (delayFrac) }; }
-
-    // Four pops in a row from a read pointer, with the scalar pop's arithmetic.
-    static Float4 readFour (const float* newest, Float4 fraction) noexcept
-    {
-        const auto value1 = Float4::load (newest);
-        const auto value2 = Float4::load (newest - 1);
-        return value1 + fraction * (value2 - value1);
-    }
-
-    // Moves the read position on as numSamples pops would.
-    void skipReads (int numSamples) noexcept { readPos = (readPos + numSamples) % totalSize; }
-
     // Moves both positions on as numSamples pops and pushes would, once the
-    // caller has written the pushed samples into the ring itself.
+    // caller has written the pushed samples into the ring itself; numSamples
+    // is at most what contiguousSteps allowed, or 1, so each position wraps at
+    // most once.
     void moveOn (int numSamples) noexcept
     {
-        readPos = (readPos + numSamples) % totalSize;
-        writePos = (writePos + numSamples) % totalSize;
+        readPos = wrapped (readPos + numSamples);
+        writePos = wrapped (writePos + numSamples);
     }
 
 private:
@@ -135,6 +138,8 @@ private:
     int delayInt = 0, totalSize = 4;
     int writePos = 0, readPos = 0;
     bool prepared = false;
+
+    int wrapped (int position) const noexcept { return position >= totalSize ? position - totalSize : position; }
 
     int newestIndex (int wholeDelay) const noexcept
     {

@@ -37,16 +37,8 @@ void StereoDiffuser::reset()
 
 void StereoDiffuser::process (float input, float& left, float& right)
 {
-    history.pushSample (input);
-
-    const auto a = history.peek (wholeDelays[0], fractions[0]);
-    const auto b = history.peek (wholeDelays[1], fractions[1]);
-    const auto c = history.peek (wholeDelays[2], fractions[2]);
-    const auto d = history.peek (wholeDelays[3], fractions[3]);
-    history.skipReads (1);
-
-    left = (((a + b) - c) - d) * 0.5f;
-    right = (((a - b) + c) - d) * 0.5f;
+    startRun().step (0, input, left, right);
+    finishRun (1);
 }
 
 int StereoDiffuser::contiguousSteps() const noexcept
@@ -61,13 +53,10 @@ int StereoDiffuser::contiguousSteps() const noexcept
 
 StereoDiffuser::Run StereoDiffuser::startRun() noexcept
 {
-    Run run { history.nextWrite(), {}, {} };
+    Run run { history.nextWrite(), {} };
 
     for (size_t k = 0; k < 4; ++k)
-    {
-        run.newest[k] = history.nextRead (wholeDelays[k]);
-        run.fraction[k] = Float4::broadcast (fractions[k]);
-    }
+        run.copies[k] = history.readAt (wholeDelays[k], fractions[k]);
 
     return run;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "processor/Float4.h"
 #include "processor/FractionalDelayLine.h"
 
 #include <array>
@@ -18,39 +17,38 @@ public:
     // comes out delayed by exactly its delay time.
     void process (float input, float& left, float& right);
 
-    // For a tap that steps the diffuser inside its own loop, four steps at a
-    // time: the four inputs go in, then the four copies are read. That is the
-    // same as four single steps when no copy is shorter than four samples.
-    bool canStepFourAtATime() const noexcept { return wholeDelays[0] >= 4; }
+    // For a tap that steps the diffuser inside its own loop, several steps at
+    // a time: the inputs go in, then the copies are read. That is the same as
+    // single steps when no copy is shorter than the steps taken together.
+    int shortestWholeDelay() const noexcept { return wholeDelays[0]; }
 
-    // Steps that can go four at a time from here before a read or the write
-    // meets the end of the history; 0 when the next must go alone.
+    // Steps that can go together from here before a read or the write meets
+    // the end of the history; 0 when the next must go alone.
     int contiguousSteps() const noexcept;
 
+    // Valid for one step from anywhere, or for contiguousSteps() steps.
     struct Run
     {
         float* input;
-        std::array<const float*, 4> newest;
-        std::array<Float4, 4> fraction;
+        std::array<FractionalDelayLine::Read, 4> copies;
+
+        // Steps offset to offset + lanesOf<Sample> - 1 of the run.
+        template <typename Sample>
+        void step (int offset, Sample samples, Sample& left, Sample& right) const noexcept
+        {
+            store (input + offset, samples);
+
+            const auto a = copies[0].pop<Sample> (offset);
+            const auto b = copies[1].pop<Sample> (offset);
+            const auto c = copies[2].pop<Sample> (offset);
+            const auto d = copies[3].pop<Sample> (offset);
+
+            left = (((a + b) - c) - d) * 0.5f;
+            right = (((a - b) + c) - d) * 0.5f;
+        }
     };
 
     Run startRun() noexcept;
-
-    // Steps offset to offset + 3 of a run.
-    static void stepFour (const Run& run, int offset, Float4 input, Float4& left, Float4& right) noexcept
-    {
-        input.store (run.input + offset);
-
-        const auto a = FractionalDelayLine::readFour (run.newest[0] + offset, run.fraction[0]);
-        const auto b = FractionalDelayLine::readFour (run.newest[1] + offset, run.fraction[1]);
-        const auto c = FractionalDelayLine::readFour (run.newest[2] + offset, run.fraction[2]);
-        const auto d = FractionalDelayLine::readFour (run.newest[3] + offset, run.fraction[3]);
-        const auto half = Float4::broadcast (0.5f);
-
-        left = (((a + b) - c) - d) * half;
-        right = (((a - b) + c) - d) * half;
-    }
-
     void finishRun (int numSteps) noexcept { history.moveOn (numSteps); }
 
 private:

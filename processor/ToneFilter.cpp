@@ -77,36 +77,24 @@ void ToneFilter::process (juce::AudioBuffer<float>& buffer)
     filterSamples (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
 }
 
-namespace
-{
-// The framework's second-order step: output = b0 x + s1; s1 = (b1 x - a1 output)
-// + s2; s2 = b2 x - a2 output, in exactly this grouping.
-inline float biquadStep (const std::array<float, 5>& c, float& first, float& second, float x) noexcept
-{
-    const auto output = c[0] * x + first;
-    first = (c[1] * x - c[3] * output) + second;
-    second = c[2] * x - c[4] * output;
-    return output;
-}
-} // namespace
-
 void ToneFilter::filterSamples (float* left, float* right, int numSamples) noexcept
 {
     // Coefficients and state in locals: as members the compiler must assume each
     // sample store may change them and reloads them from memory every sample.
-    const auto low = lowShelf, high = highShelf;
-    auto lowLeft = lowShelfLeft, lowRight = lowShelfRight, highLeft = highShelfLeft, highRight = highShelfRight;
+    const auto section = [] (const Biquad& c, BiquadState state)
+    { return Section<float> { c[0], c[1], c[2], c[3], c[4], state.first, state.second }; };
+
+    auto lowLeft = section (lowShelf, lowShelfLeft), lowRight = section (lowShelf, lowShelfRight);
+    auto highLeft = section (highShelf, highShelfLeft), highRight = section (highShelf, highShelfRight);
 
     for (int n = 0; n < numSamples; ++n)
     {
-        left[n] = biquadStep (high, highLeft.first, highLeft.second,
-                              biquadStep (low, lowLeft.first, lowLeft.second, left[n]));
-        right[n] = biquadStep (high, highRight.first, highRight.second,
-                               biquadStep (low, lowRight.first, lowRight.second, right[n]));
+        left[n] = highLeft.process (lowLeft.process (left[n]));
+        right[n] = highRight.process (lowRight.process (right[n]));
     }
 
-    lowShelfLeft = lowLeft;
-    lowShelfRight = lowRight;
-    highShelfLeft = highLeft;
-    highShelfRight = highRight;
+    lowShelfLeft = { lowLeft.first, lowLeft.second };
+    lowShelfRight = { lowRight.first, lowRight.second };
+    highShelfLeft = { highLeft.first, highLeft.second };
+    highShelfRight = { highRight.first, highRight.second };
 }

@@ -29,9 +29,6 @@ public:
     // samples itself (ToneFilterLanes).
     void updateCoefficientsIfMoved();
 
-private:
-    friend class ToneFilterLanes;
-
     // b0, b1, b2, a1, a2, divided by a0: the framework's second-order filter,
     // whose step these filters repeat operation for operation.
     using Biquad = std::array<float, 5>;
@@ -40,6 +37,28 @@ private:
     {
         float first = 0.0f, second = 0.0f;
     };
+
+    // One second-order step in each lane of Sample: a float for one channel of
+    // one filter, wider types for several side by side (ToneFilterLanes).
+    template <typename Sample>
+    struct Section
+    {
+        Sample b0, b1, b2, a1, a2;
+        Sample first, second;
+
+        // The framework's grouping: output = b0 x + s1; s1 = (b1 x - a1 output)
+        // + s2; s2 = b2 x - a2 output.
+        Sample process (Sample x) noexcept
+        {
+            const auto output = b0 * x + first;
+            first = (b1 * x - a1 * output) + second;
+            second = b2 * x - a2 * output;
+            return output;
+        }
+    };
+
+private:
+    friend class ToneFilterLanes;
 
     void filterSamples (float* left, float* right, int numSamples) noexcept;
 

@@ -1,57 +1,222 @@
 #include "processor/ToneFilterLanes.h"
 
-#include "processor/Float4.h"
+#include "processor/SimdFloat.h"
 
 namespace
 {
-struct LaneBiquad
-{
-    Float4 b0, b1, b2, a1, a2;
-    Float4 first, second;
+using Lanes = std::array<ToneFilterLanes::Lane, 4>;
 
-    // The framework's second-order step, in its grouping, in every lane.
-    Float4 step (Float4 x) noexcept
-    {
-        const auto output = b0 * x + first;
-        first = (b1 * x - a1 * output) + second;
-        second = b2 * x - a2 * output;
-        return output;
-    }
+// The tone stages of four taps are eight filter chains, one per tap and
+// channel: stream s is channel s / 4 (left, then right) of tap s % 4. A Float8
+// holds one sample of all eight streams; with Float4 the left and the right
+// streams take one each.
+constexpr int streams = 8;
+
+struct Streams
+{
+    // Where each stream's samples are read: a filtered tap's own, or, for an
+    // empty lane, any samples in bounds, which its pass-through filters
+    // through for nothing.
+    std::array<const float*, streams> source {};
+
+    // Per tap: whether its tone stage runs, and whether it has a share in the
+    // wet sum (its own samples when its tone stage does not run).
+    std::array<bool, 4> filtered {}, summed {};
+    std::array<const float*, streams> unfiltered {};
+    std::array<float, 4> levels {};
 };
 
-template <typename GetBiquad, typename GetState>
-LaneBiquad gather (const std::array<ToneFilterLanes::Lane, 4>& lanes, GetBiquad biquadOf, GetState stateOf)
+// The coefficients and states of all eight streams of one shelf, in lanes.
+struct ShelfStreams
 {
-    // An empty lane runs a pass-through on whatever it is fed and is never
-    // written back.
-    float c[5][4], s[2][4];
+    float coefficients[5][streams];
+    float state[2][streams];
+};
 
-    for (size_t i = 0; i < 4; ++i)
+template <typename GetState>
+ShelfStreams gather (const Lanes& lanes, const ToneFilter::Biquad& (*biquadOf) (const ToneFilter&), GetState stateOf)
+{
+    static const ToneFilter::Biquad passThrough { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    ShelfStreams shelf {};
+
+    for (int s = 0; s < streams; ++s)
     {
-        static const std::array<float, 5> passThrough { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-        const auto& biquad = lanes[i].filter != nullptr ? biquadOf (*lanes[i].filter) : passThrough;
+        auto* filter = lanes[(size_t) (s % 4)].filter;
+        const auto& biquad = filter != nullptr ? biquadOf (*filter) : passThrough;
 
         for (size_t k = 0; k < 5; ++k)
-            c[k][i] = biquad[k];
+            shelf.coefficients[k][s] = biquad[k];
 
-        s[0][i] = lanes[i].filter != nullptr ? stateOf (*lanes[i].filter).first : 0.0f;
-        s[1][i] = lanes[i].filter != nullptr ? stateOf (*lanes[i].filter).second : 0.0f;
+        if (filter != nullptr)
+        {
+            const auto state = stateOf (*filter, s >= 4);
+            shelf.state[0][s] = state.first;
+            shelf.state[1][s] = state.second;
+        }
     }
 
-    return { Float4::load (c[0]), Float4::load (c[1]), Float4::load (c[2]), Float4::load (c[3]),
-             Float4::load (c[4]), Float4::load (s[0]), Float4::load (s[1]) };
+    return shelf;
 }
 
 template <typename GetState>
-void scatter (const std::array<ToneFilterLanes::Lane, 4>& lanes, const LaneBiquad& biquad, GetState stateOf)
+void scatter (const Lanes& lanes, const ShelfStreams& shelf, GetState stateOf)
 {
-    float first[4], second[4];
-    biquad.first.store (first);
-    biquad.second.store (second);
+    for (int s = 0; s < streams; ++s)
+        if (auto* filter = lanes[(size_t) (s % 4)].filter)
+            stateOf (*filter, s >= 4) = { shelf.state[0][s], shelf.state[1][s] };
+}
+
+// The streams' filters in the lanes of Wide, as groups of lanesOf<Wide> streams.
+template <typename Wide>
+struct StreamSections
+{
+    static constexpr int lanes = lanesOf<Wide>, groups = streams / lanes;
+
+    ToneFilter::Section<Wide> low[groups], high[groups];
+
+    static ToneFilter::Section<Wide> section (const ShelfStreams& shelf, int group)
+    {
+        const auto at = [&] (const float* row) { return load<Wide> (row + group * lanes); };
+        return { at (shelf.coefficients[0]), at (shelf.coefficients[1]), at (shelf.coefficients[2]),
+                 at (shelf.coefficients[3]), at (shelf.coefficients[4]), at (shelf.state[0]),
+                 at (shelf.state[1]) };
+    }
+
+    StreamSections (const ShelfStreams& lowShelf, const ShelfStreams& highShelf)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            low[g] = section (lowShelf, g);
+            high[g] = section (highShelf, g);
+        }
+    }
+
+    void keepStates (ShelfStreams& lowShelf, ShelfStreams& highShelf) const
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            store (lowShelf.state[0] + g * lanes, low[g].first);
+            store (lowShelf.state[1] + g * lanes, low[g].second);
+            store (highShelf.state[0] + g * lanes, high[g].first);
+            store (highShelf.state[1] + g * lanes, high[g].second);
+        }
+    }
+
+    // The tone stage's step: low shelf, then high shelf, on one sample of a
+    // group of streams.
+    Wide filter (int group, Wide x) noexcept { return high[group].process (low[group].process (x)); }
+};
+
+// The taps' shares of one channel in tap order, the first one alone: the same
+// roundings as clearing the sum, scaling the first tap into it and adding the
+// rest. taps[i] is what tap i gives, filtered or not.
+template <typename Sample>
+Sample sumShares (const Sample (&taps)[4], const Streams& plan) noexcept
+{
+    Sample sum {};
+    bool first = true;
 
     for (size_t i = 0; i < 4; ++i)
-        if (lanes[i].filter != nullptr)
-            stateOf (*lanes[i].filter) = { first[i], second[i] };
+    {
+        if (! plan.summed[i])
+            continue;
+
+        sum = first ? taps[i] * plan.levels[i] : sum + taps[i] * plan.levels[i];
+        first = false;
+    }
+
+    return sum;
+}
+
+// What each tap with a share gives on one channel at sample n, for Sample's
+// lanes of samples from n on: its filtered stream, or its own samples as they are.
+template <typename Sample, typename Filtered>
+void sharesAt (const Streams& plan, int channel, int n, Filtered filteredStream, Sample (&taps)[4]) noexcept
+{
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto s = channel * 4 + (int) i;
+
+        if (plan.summed[i])
+            taps[i] = plan.filtered[i] ? filteredStream (s) : load<Sample> (plan.unfiltered[(size_t) s] + n);
+    }
+}
+
+template <typename Wide>
+void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, float* wetLeft, float* wetRight)
+{
+    constexpr int lanes = lanesOf<Wide>, groups = StreamSections<Wide>::groups;
+    const auto summing = wetLeft != nullptr;
+    int n = 0;
+
+    // lanes samples of all the streams at a time: loaded along time, turned so
+    // that each vector holds one sample of a group of streams, filtered, and
+    // turned back.
+    for (; n + lanes <= numSamples; n += lanes)
+    {
+        Wide x[groups][lanes];
+
+        for (int s = 0; s < streams; ++s)
+            x[s / lanes][s % lanes] = load<Wide> (plan.source[(size_t) s] + n);
+
+        for (auto& group : x)
+            transpose (group);
+
+        for (int t = 0; t < lanes; ++t)
+            for (int g = 0; g < groups; ++g)
+                x[g][t] = sections.filter (g, x[g][t]);
+
+        if (! summing)
+            continue;
+
+        for (auto& group : x)
+            transpose (group);
+
+        const auto stream = [&x] (int s) { return x[s / lanes][s % lanes]; };
+        Wide left[4], right[4];
+        sharesAt (plan, 0, n, stream, left);
+        sharesAt (plan, 1, n, stream, right);
+        store (wetLeft + n, sumShares (left, plan));
+        store (wetRight + n, sumShares (right, plan));
+    }
+
+    // The last few samples one at a time, each sample's streams gathered into
+    // the lanes.
+    for (; n < numSamples; ++n)
+    {
+        float x[streams];
+
+        for (int s = 0; s < streams; ++s)
+            x[s] = plan.source[(size_t) s][n];
+
+        for (int g = 0; g < groups; ++g)
+            store (x + g * lanes, sections.filter (g, load<Wide> (x + g * lanes)));
+
+        if (! summing)
+            continue;
+
+        const auto stream = [&x] (int s) { return x[s]; };
+        float left[4], right[4];
+        sharesAt (plan, 0, n, stream, left);
+        sharesAt (plan, 1, n, stream, right);
+        wetLeft[n] = sumShares (left, plan);
+        wetRight[n] = sumShares (right, plan);
+    }
+}
+
+template <typename Wide>
+void runAll (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShelf, int numSamples, float* wetLeft,
+             float* wetRight)
+{
+    StreamSections<Wide> sections (lowShelf, highShelf);
+    run (plan, sections, numSamples, wetLeft, wetRight);
+    sections.keepStates (lowShelf, highShelf);
+}
+
+VELLOTAP_EIGHT_LANES void runEightLanes (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShelf,
+                                         int numSamples, float* wetLeft, float* wetRight)
+{
+    runAll<Float8> (plan, lowShelf, highShelf, numSamples, wetLeft, wetRight);
 }
 } // namespace
 
@@ -59,157 +224,67 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
                                float* wetRight) noexcept
 {
     const auto summing = wetLeft != nullptr && wetRight != nullptr;
-    bool filtered[4] {}, summed[4] {};
-    int full = -1;
+    Streams plan;
+    bool anyFiltered = false, anySummed = false;
 
     for (size_t i = 0; i < 4; ++i)
     {
-        filtered[i] = lanes[i].filter != nullptr;
-        summed[i] = summing && lanes[i].left != nullptr && lanes[i].level != 0.0f;
+        plan.filtered[i] = lanes[i].filter != nullptr;
+        plan.summed[i] = summing && lanes[i].left != nullptr && lanes[i].level != 0.0f;
+        plan.levels[i] = lanes[i].level;
+        plan.unfiltered[i] = lanes[i].left;
+        plan.unfiltered[i + 4] = lanes[i].right;
 
-        if (filtered[i])
-        {
+        if (plan.filtered[i])
             lanes[i].filter->updateCoefficientsIfMoved();
-            full = (int) i;
+
+        anyFiltered = anyFiltered || plan.filtered[i];
+        anySummed = anySummed || plan.summed[i];
+    }
+
+    if (! anyFiltered && ! anySummed)
+        return;
+
+    // Every stream reads samples in bounds: its own, or those of any lane that
+    // has some, or, with none, the sum's own.
+    const float* anyLeft = wetLeft;
+    const float* anyRight = wetRight;
+
+    for (const auto& lane : lanes)
+    {
+        if (lane.left != nullptr)
+        {
+            anyLeft = lane.left;
+            anyRight = lane.right;
+            break;
         }
     }
 
-    if (full < 0 && ! summing)
-        return;
-
-    // Empty lanes read the samples of a full one (or of the sum's own samples,
-    // with none full), so every load stays in bounds.
-    std::array<const float*, 4> left {}, right {};
-
     for (size_t i = 0; i < 4; ++i)
     {
-        const auto& source = filtered[i] ? lanes[i] : lanes[(size_t) juce::jmax (full, 0)];
-        left[i] = source.left != nullptr ? source.left : wetLeft;
-        right[i] = source.right != nullptr ? source.right : wetRight;
+        plan.source[i] = lanes[i].left != nullptr ? lanes[i].left : anyLeft;
+        plan.source[i + 4] = lanes[i].right != nullptr ? lanes[i].right : anyRight;
     }
 
     using Filter = ToneFilter;
-    auto lowLeft = gather (
-        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.lowShelf; },
-        [] (Filter& f) -> Filter::BiquadState& { return f.lowShelfLeft; });
-    auto lowRight = gather (
-        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.lowShelf; },
-        [] (Filter& f) -> Filter::BiquadState& { return f.lowShelfRight; });
-    auto highLeft = gather (
-        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.highShelf; },
-        [] (Filter& f) -> Filter::BiquadState& { return f.highShelfLeft; });
-    auto highRight = gather (
-        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.highShelf; },
-        [] (Filter& f) -> Filter::BiquadState& { return f.highShelfRight; });
+    const auto lowOf = [] (Filter& f, bool right) -> Filter::BiquadState&
+    { return right ? f.lowShelfRight : f.lowShelfLeft; };
+    const auto highOf = [] (Filter& f, bool right) -> Filter::BiquadState&
+    { return right ? f.highShelfRight : f.highShelfLeft; };
 
-    const Float4 levels[] = { Float4::broadcast (lanes[0].level), Float4::broadcast (lanes[1].level),
-                              Float4::broadcast (lanes[2].level), Float4::broadcast (lanes[3].level) };
+    auto lowShelf = gather (
+        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.lowShelf; }, lowOf);
+    auto highShelf = gather (
+        lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.highShelf; }, highOf);
 
-    // The taps' shares in order, the first one alone: the same roundings as
-    // clearing the sum, then scaling the first tap into it and adding the rest.
-    auto sumInto = [&] (float* wet, const Float4* taps, const std::array<const float*, 4>& unfiltered, int n)
-    {
-        Float4 sum {};
-        bool first = true;
+    float* sumLeft = anySummed ? wetLeft : nullptr;
+    float* sumRight = anySummed ? wetRight : nullptr;
 
-        for (size_t i = 0; i < 4; ++i)
-        {
-            if (! summed[i])
-                continue;
+    if (LaneWidth::current() == 8)
+        runEightLanes (plan, lowShelf, highShelf, numSamples, sumLeft, sumRight);
+    else
+        runAll<Float4> (plan, lowShelf, highShelf, numSamples, sumLeft, sumRight);
 
-            const auto samples = filtered[i] ? taps[i] : Float4::load (unfiltered[i] + n);
-            sum = first ? samples * levels[i] : sum + samples * levels[i];
-            first = false;
-        }
-
-        if (! first)
-            sum.store (wet + n);
-    };
-
-    const auto allFour =
-        filtered[0] && filtered[1] && filtered[2] && filtered[3] && summed[0] && summed[1] && summed[2] && summed[3];
-    const std::array<const float*, 4> ownLeft { lanes[0].left, lanes[1].left, lanes[2].left, lanes[3].left };
-    const std::array<const float*, 4> ownRight { lanes[0].right, lanes[1].right, lanes[2].right, lanes[3].right };
-    int n = 0;
-
-    // Four samples of four taps at a time: loaded along time, turned so that each
-    // vector holds one sample of all four taps, filtered, turned back.
-    for (; n + 4 <= numSamples; n += 4)
-    {
-        Float4 l0 = Float4::load (left[0] + n), l1 = Float4::load (left[1] + n), l2 = Float4::load (left[2] + n),
-               l3 = Float4::load (left[3] + n);
-        Float4 r0 = Float4::load (right[0] + n), r1 = Float4::load (right[1] + n), r2 = Float4::load (right[2] + n),
-               r3 = Float4::load (right[3] + n);
-        Float4::transpose (l0, l1, l2, l3);
-        Float4::transpose (r0, r1, r2, r3);
-
-        l0 = highLeft.step (lowLeft.step (l0));
-        r0 = highRight.step (lowRight.step (r0));
-        l1 = highLeft.step (lowLeft.step (l1));
-        r1 = highRight.step (lowRight.step (r1));
-        l2 = highLeft.step (lowLeft.step (l2));
-        r2 = highRight.step (lowRight.step (r2));
-        l3 = highLeft.step (lowLeft.step (l3));
-        r3 = highRight.step (lowRight.step (r3));
-
-        if (summing)
-        {
-            Float4::transpose (l0, l1, l2, l3);
-            Float4::transpose (r0, r1, r2, r3);
-
-            // The usual case, all four taps filtered and heard, without the
-            // per-tap choices.
-            if (allFour)
-            {
-                (((l0 * levels[0] + l1 * levels[1]) + l2 * levels[2]) + l3 * levels[3]).store (wetLeft + n);
-                (((r0 * levels[0] + r1 * levels[1]) + r2 * levels[2]) + r3 * levels[3]).store (wetRight + n);
-                continue;
-            }
-
-            const Float4 outLeft[] = { l0, l1, l2, l3 };
-            const Float4 outRight[] = { r0, r1, r2, r3 };
-            sumInto (wetLeft, outLeft, ownLeft, n);
-            sumInto (wetRight, outRight, ownRight, n);
-        }
-    }
-
-    for (; n < numSamples; ++n)
-    {
-        const auto l =
-            highLeft.step (lowLeft.step (Float4::fromLanes (left[0][n], left[1][n], left[2][n], left[3][n])));
-        const auto r =
-            highRight.step (lowRight.step (Float4::fromLanes (right[0][n], right[1][n], right[2][n], right[3][n])));
-        float outLeft[4], outRight[4];
-        l.store (outLeft);
-        r.store (outRight);
-
-        if (summing)
-        {
-            float sumLeft = 0.0f, sumRight = 0.0f;
-            bool first = true;
-
-            for (size_t i = 0; i < 4; ++i)
-            {
-                if (! summed[i])
-                    continue;
-
-                const auto tapLeft = filtered[i] ? outLeft[i] : ownLeft[i][n];
-                const auto tapRight = filtered[i] ? outRight[i] : ownRight[i][n];
-                sumLeft = first ? tapLeft * lanes[i].level : sumLeft + tapLeft * lanes[i].level;
-                sumRight = first ? tapRight * lanes[i].level : sumRight + tapRight * lanes[i].level;
-                first = false;
-            }
-
-            if (! first)
-            {
-                wetLeft[n] = sumLeft;
-                wetRight[n] = sumRight;
-            }
-        }
-    }
-
-    scatter (lanes, lowLeft, [] (Filter& f) -> Filter::BiquadState& { return f.lowShelfLeft; });
-    scatter (lanes, lowRight, [] (Filter& f) -> Filter::BiquadState& { return f.lowShelfRight; });
-    scatter (lanes, highLeft, [] (Filter& f) -> Filter::BiquadState& { return f.highShelfLeft; });
-    scatter (lanes, highRight, [] (Filter& f) -> Filter::BiquadState& { return f.highShelfRight; });
+    scatter (lanes, lowShelf, lowOf);
+    scatter (lanes, highShelf, highOf);
 }

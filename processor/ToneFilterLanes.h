@@ -4,12 +4,13 @@
 
 #include <array>
 
-// The tone stages of up to four taps, run side by side, one tap per SIMD lane,
-// and the taps' outputs summed at their levels. A biquad is a feedback chain that
-// cannot be split along time, so a single tap's tone stage waits on its own
-// additions sample after sample; four taps in lanes pay that wait once. Each lane
-// does exactly what ToneFilter::process does to its tap's samples, and the sum
-// rounds exactly as adding the taps one after another at their levels does.
+// The tone stages of up to four taps, run side by side, each tap's left and
+// right channel in a SIMD lane of its own, and the taps' outputs summed at their
+// levels. A biquad is a feedback chain that cannot be split along time, so a
+// single tap's tone stage waits on its own additions sample after sample; eight
+// chains in lanes pay that wait once. Each lane does exactly what
+// ToneFilter::process does to its tap's samples, and the sum rounds exactly as
+// adding the taps one after another at their levels does.
 class ToneFilterLanes
 {
 public:

@@ -1,5 +1,6 @@
 #include "processor/DelayTap.h"
 #include "processor/ParameterIds.h"
+#include "processor/SimdFloat.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 #include "tests/processor/reference/DelayTap.h"
 #include "tests/processor/reference/Engine.h"
@@ -14,9 +15,22 @@
 // The fast signal path against the plain one it replaced, kept in
 // tests/processor/reference: every sample the same, bit for bit (a sign of zero
 // included), for every routing, feedback and tone, at every sample rate and
-// block length the host may choose.
+// block length the host may choose, on every width of the path this machine
+// runs: the SSE2 baseline always, and the AVX2 path where the CPU has it.
 namespace
 {
+std::vector<int> laneWidths()
+{
+    return LaneWidth::widest >= 8 ? std::vector<int> { 4, 8 } : std::vector<int> { 4 };
+}
+
+// Runs the path of that many lanes for as long as it lives.
+struct LanesInUse
+{
+    explicit LanesInUse (int lanes) { LaneWidth::limitTo (lanes); }
+    ~LanesInUse() { LaneWidth::limitTo (8); }
+};
+
 // Note choice indices.
 constexpr int off = 0, whole = 1, wholeDotted = 3, half = 4, quarter = 7, eighthDotted = 12, sixteenthTriplet = 14,
               thirtySecond = 16, thirtySecondTriplet = 17, thirtySecondDotted = 18;
@@ -253,13 +267,21 @@ juce::AudioBuffer<float> bursts (int numSamples, int burstLength)
     return signal;
 }
 
-class SignalPathMatchesReference : public ::testing::TestWithParam<std::tuple<double, int>>
+using RateBlockAndLanes = std::tuple<double, int, int>;
+
+class SignalPathMatchesReference : public ::testing::TestWithParam<RateBlockAndLanes>
 {
 };
 
 TEST_P (SignalPathMatchesReference, ForEveryPatch)
 {
-    const auto [sampleRate, blockSize] = GetParam();
+    const auto [sampleRate, blockSize, lanes] = GetParam();
+
+    if (lanes > LaneWidth::widest)
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    const LanesInUse path (lanes);
+    ASSERT_EQ (LaneWidth::current(), lanes);
 
     for (const auto& c : cases)
     {
@@ -270,15 +292,15 @@ TEST_P (SignalPathMatchesReference, ForEveryPatch)
     }
 }
 
-std::string nameOf (const ::testing::TestParamInfo<std::tuple<double, int>>& instance)
+std::string nameOf (const ::testing::TestParamInfo<RateBlockAndLanes>& instance)
 {
     return std::to_string ((int) std::get<0> (instance.param)) + "Hz_" + std::to_string (std::get<1> (instance.param))
-           + "samples";
+           + "samples_" + (std::get<2> (instance.param) == 8 ? "avx2" : "sse2");
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRatesAndBlockSizes, SignalPathMatchesReference,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
-                                              ::testing::Values (1, 97, 4096)),
+                                              ::testing::Values (1, 97, 4096), ::testing::Values (4, 8)),
                           nameOf);
 
 // Longer than the lines hold (288001 samples), so every ring wraps, with the
@@ -293,12 +315,29 @@ TEST (SignalPathMatchesReference, PastTheEndOfTheLongestLines)
                           0.5f,
                           60.0 };
 
-    for (const int blockSize : { 512, 97 })
+    for (const int lanes : laneWidths())
     {
-        SCOPED_TRACE (blockSize);
-        ProcessorAndReference engines (48000.0, blockSize, false);
-        engines.run (bursts (312000, 24000), longest, longest, false);
+        const LanesInUse path (lanes);
+
+        for (const int blockSize : { 512, 97 })
+        {
+            SCOPED_TRACE (testing::Message() << lanes << " lanes, blocks of " << blockSize);
+            ProcessorAndReference engines (48000.0, blockSize, false);
+            engines.run (bursts (312000, 24000), longest, longest, false);
+        }
     }
+}
+
+std::vector<std::tuple<int, int, int>> combinations()
+{
+    std::vector<std::tuple<int, int, int>> all;
+
+    for (const int lanes : laneWidths())
+        for (const int mode : { 0, 1, 2 })
+            for (const int tapIndex : { 0, 1 })
+                all.emplace_back (lanes, mode, tapIndex);
+
+    return all;
 }
 
 // The tap on its own, through its scalar tone stage, in blocks of changing
@@ -306,49 +345,47 @@ TEST (SignalPathMatchesReference, PastTheEndOfTheLongestLines)
 // position anywhere, delays from one sample up.
 TEST (DelayTapMatchesReference, InBlocksOfAnyLength)
 {
-    const int delays[] = { 1, 2, 3, 4, 5, 7, 255, 256, 257, 1000, 3001 };
+    const int delays[] = { 1, 2, 3, 4, 5, 7, 8, 9, 15, 255, 256, 257, 1000, 3001 };
 
-    for (const int mode : { 0, 1, 2 })
+    for (const auto& [lanes, mode, tapIndex] : combinations())
     {
-        for (const int tapIndex : { 0, 1 })
+        const LanesInUse path (lanes);
+        SCOPED_TRACE (testing::Message() << lanes << " lanes, mode " << mode << ", position " << tapIndex);
+        const juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+        DelayTap tap;
+        reference::DelayTap expectedTap;
+        tap.prepare (spec, 10000 + 7919 * tapIndex);
+        expectedTap.prepare (spec, 10000 + 7919 * tapIndex);
+
+        const auto input = bursts (5000 * (int) std::size (delays), 2000);
+        juce::Random blockLengths (mode * 2 + tapIndex);
+
+        for (int start = 0; start < input.getNumSamples();)
         {
-            SCOPED_TRACE (testing::Message() << "mode " << mode << ", position " << tapIndex);
-            const juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
-            DelayTap tap;
-            reference::DelayTap expectedTap;
-            tap.prepare (spec, 10000 + 7919 * tapIndex);
-            expectedTap.prepare (spec, 10000 + 7919 * tapIndex);
+            const auto numSamples = juce::jmin (1 + blockLengths.nextInt (600), input.getNumSamples() - start);
+            const auto delay = delays[(size_t) (start / 5000) % std::size (delays)];
+            juce::AudioBuffer<float> actual (2, numSamples), expected (2, numSamples);
 
-            const auto input = bursts (60000, 2000);
-            juce::Random blockLengths (mode * 2 + tapIndex);
-
-            for (int start = 0; start < input.getNumSamples();)
+            for (int channel = 0; channel < 2; ++channel)
             {
-                const auto numSamples = juce::jmin (1 + blockLengths.nextInt (600), input.getNumSamples() - start);
-                const auto delay = delays[(size_t) (start / 5000) % std::size (delays)];
-                juce::AudioBuffer<float> actual (2, numSamples), expected (2, numSamples);
-
-                for (int channel = 0; channel < 2; ++channel)
-                {
-                    actual.copyFrom (channel, 0, input, channel, start, numSamples);
-                    expected.copyFrom (channel, 0, input, channel, start, numSamples);
-                }
-
-                tap.mode = expectedTap.mode = mode;
-                tap.tapIndex = expectedTap.tapIndex = tapIndex;
-                tap.setFeedback (0.95f);
-                expectedTap.setFeedback (0.95f);
-                tap.setTone (0.2f);
-                expectedTap.setTone (0.2f);
-                tap.setDelaySamples (delay);
-                expectedTap.setDelaySamples (delay);
-                expectedTap.activate();
-
-                tap.process (actual, 0.9f);
-                expectedTap.process (expected, 0.9f);
-                ASSERT_TRUE (identical (actual, expected)) << "block starting at sample " << start;
-                start += numSamples;
+                actual.copyFrom (channel, 0, input, channel, start, numSamples);
+                expected.copyFrom (channel, 0, input, channel, start, numSamples);
             }
+
+            tap.mode = expectedTap.mode = mode;
+            tap.tapIndex = expectedTap.tapIndex = tapIndex;
+            tap.setFeedback (0.95f);
+            expectedTap.setFeedback (0.95f);
+            tap.setTone (0.2f);
+            expectedTap.setTone (0.2f);
+            tap.setDelaySamples (delay);
+            expectedTap.setDelaySamples (delay);
+            expectedTap.activate();
+
+            tap.process (actual, 0.9f);
+            expectedTap.process (expected, 0.9f);
+            ASSERT_TRUE (identical (actual, expected)) << "block starting at sample " << start;
+            start += numSamples;
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorColours.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,7 +50,7 @@ public:
     juce::Image openListImage;
     juce::Image hoverRowImage;
     int hoveredRow = -1;
-    juce::Colour textColour { juce::Colour::fromFloatRGBA (0.9002353f, 0.81925493f, 0.70933336f, 0.83f) };
+    juce::Colour textColour { EditorColours::text };
     int listTextX = 0;
     int listTextY = 0;
     juce::AudioProcessorValueTreeState& valueTreeState;

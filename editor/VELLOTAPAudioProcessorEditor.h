@@ -166,6 +166,8 @@ private:
     void paintOpenList (juce::Graphics& g, const CustomDropdown& dropdown) const;
     void paintBackground (juce::Graphics& g);
     void repaintReadOut();
+    // Whether the tempo box takes a typed tempo, and shows the override's.
+    bool isTempoBoxTempo (double bpm) const;
 
     // What the read-out's last repaint showed. The tick repaints only when the
     // hovered control, its value or the text has changed since: a pointer

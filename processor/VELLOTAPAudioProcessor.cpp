@@ -175,29 +175,6 @@ bool isFiniteNumber (const juce::String& text)
 }
 } // namespace
 
-// The triplet rows are written as fractions so that each holds the float nearest
-// to two thirds of its straight note.
-const std::array<VELLOTAPAudioProcessor::NoteLength, 18> VELLOTAPAudioProcessor::noteLengths { {
-    { 4.0f, "1 Bar" },
-    { 8.0f / 3.0f, "1 Bar T" },
-    { 6.0f, "1 Bar D" },
-    { 2.0f, "2nd" },
-    { 4.0f / 3.0f, "2nd T" },
-    { 3.0f, "2nd D" },
-    { 1.0f, "4th" },
-    { 2.0f / 3.0f, "4th T" },
-    { 1.5f, "4th D" },
-    { 0.5f, "8th" },
-    { 1.0f / 3.0f, "8th T" },
-    { 0.75f, "8th D" },
-    { 0.25f, "16th" },
-    { 1.0f / 6.0f, "16th T" },
-    { 0.375f, "16th D" },
-    { 0.125f, "32nd" },
-    { 1.0f / 12.0f, "32nd T" },
-    { 0.1875f, "32nd D" },
-} };
-
 VELLOTAPAudioProcessor::VELLOTAPAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)

@@ -31,7 +31,9 @@ public:
     // The list's area is always 42 x 253, in the parent's coordinates.
     void setPopupPosition (int x, int y);
 
-    // "Arial" bold at 10.8, or plain if no bold face is found.
+    // "Arial" bold at 10.8, which the editor's fonts draw in the compiled-in
+    // Liberation Sans Bold. The plain fallback is taken only for a font with
+    // no typeface at all, which the framework never gives on Linux.
     static juce::Font getListFont();
 
     // The text of note choice `index` (0 is "off"); empty outside 0..18.

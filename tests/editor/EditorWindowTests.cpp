@@ -272,6 +272,17 @@ TEST_F (EditorWindow, OpeningSetsEveryChildUp)
         EXPECT_TRUE (editor->modeToggles[tap]->standardImage.isValid());
         EXPECT_EQ (editor->noteDropdowns[tap]->openListImage,
                    tap % 2 == 0 ? editor->openListImageLeft : editor->openListImageRight);
+
+        // The hidden mode box holds the mode choices under ids 1 to 3 for its attachment.
+        const auto& combo = *editor->modeCombos[tap];
+        const char* const modes[] = { "Standard", "Ping-Pong", "Offset" };
+        ASSERT_EQ (combo.getNumItems(), 3);
+
+        for (int item = 0; item < 3; ++item)
+        {
+            EXPECT_EQ (combo.getItemText (item), modes[item]);
+            EXPECT_EQ (combo.getItemId (item), item + 1);
+        }
     }
 
     // Both hovered-row members share the one decoded image of the cache.

@@ -7,7 +7,11 @@
 
 namespace
 {
-constexpr int numNotes = 19;
+const juce::StringArray& noteNames()
+{
+    static const auto names = noteChoiceNames();
+    return names;
+}
 
 VELLOTAPAudioProcessorEditor* findEditor (juce::Component& c)
 {
@@ -26,14 +30,13 @@ CustomDropdown::CustomDropdown (juce::AudioProcessorValueTreeState& state, const
                                 const juce::Image& listImage, const juce::Image& rowImage)
     : openListImage (listImage), hoverRowImage (rowImage), valueTreeState (state), parameterId (id)
 {
-    for (int i = 0; i < numNotes; ++i)
-        addItem (getNoteText (i), i + 1);
+    addItemList (noteNames(), 1);
 
     auto index = 0;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (valueTreeState.getParameter (parameterId)))
         index = choice->getIndex();
 
-    const auto selected = juce::jlimit (1, numNotes, index + 1);
+    const auto selected = juce::jlimit (1, noteNames().size(), index + 1);
     setSelectedId (selected, juce::dontSendNotification);
     setText (getNoteText (selected - 1), juce::dontSendNotification);
 
@@ -49,8 +52,7 @@ CustomDropdown::~CustomDropdown()
 
 juce::String CustomDropdown::getNoteText (int index)
 {
-    static const auto names = noteChoiceNames();
-    return juce::isPositiveAndBelow (index, juce::jmin (numNotes, names.size())) ? names[index] : juce::String();
+    return juce::isPositiveAndBelow (index, noteNames().size()) ? noteNames()[index] : juce::String();
 }
 
 juce::Font CustomDropdown::getListFont()
@@ -147,7 +149,7 @@ void CustomDropdown::paint (juce::Graphics& g)
             if (other != nullptr && other != this && other->isOpen && other->listTextX == listTextX)
                 return; // the open list of this column covers this dropdown
 
-    g.setColour (textColour.withMultipliedAlpha (0.7f));
+    g.setColour (textColour.withMultipliedAlpha (EditorColours::dimmedAlpha));
     g.setFont (getListFont().withHeight (10.8f).withExtraKerningFactor (0.03f));
 
     auto text = getText();
@@ -155,10 +157,10 @@ void CustomDropdown::paint (juce::Graphics& g)
     if (text.isEmpty() || text == "...")
     {
         const auto id = getSelectedId();
-        text = id < 1 ? juce::String ("off") : getNoteText (id - 1);
+        text = getNoteText (juce::jmax (0, id - 1));
 
         if (text.isEmpty())
-            text = "off";
+            text = getNoteText (0);
 
         setText (text, juce::dontSendNotification);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorColours.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +31,9 @@ public:
     // The list's area is always 42 x 253, in the parent's coordinates.
     void setPopupPosition (int x, int y);
 
-    // "Arial" bold at 10.8, or plain if no bold face is found.
+    // "Arial" bold at 10.8, which the editor's fonts draw in the compiled-in
+    // Liberation Sans Bold. The plain fallback is taken only for a font with
+    // no typeface at all, which the framework never gives on Linux.
     static juce::Font getListFont();
 
     // The text of note choice `index` (0 is "off"); empty outside 0..18.
@@ -48,7 +52,7 @@ public:
     juce::Image openListImage;
     juce::Image hoverRowImage;
     int hoveredRow = -1;
-    juce::Colour textColour { juce::Colour::fromFloatRGBA (0.9002353f, 0.81925493f, 0.70933336f, 0.83f) };
+    juce::Colour textColour { EditorColours::text };
     int listTextX = 0;
     int listTextY = 0;
     juce::AudioProcessorValueTreeState& valueTreeState;

@@ -2,6 +2,7 @@
 
 #include "editor/ArcSlider.h"
 #include "editor/CustomDropdown.h"
+#include "editor/EditorColours.h"
 #include "editor/EditorLayout.h"
 #include "editor/GlowOverlay.h"
 #include "editor/LinearImageSlider.h"
@@ -11,7 +12,6 @@
 namespace
 {
 const juce::Colour plainBackground { 0xFF645240 };
-constexpr int noteTextCount = 19;
 
 void placeKnob (ArcSlider& knob, const EditorLayout::KnobCell& cell, const EditorLayout::ArcArguments& a,
                 const juce::Image& handle)
@@ -142,7 +142,7 @@ void VELLOTAPAudioProcessorEditor::paintOpenList (juce::Graphics& g, const Custo
                                                    EditorLayout::sizeOf (dropdown.hoverRowImage)),
                      juce::RectanglePlacement::stretchToFit);
 
-    g.setColour (dropdown.textColour.withMultipliedAlpha (0.7f));
+    g.setColour (dropdown.textColour.withMultipliedAlpha (EditorColours::dimmedAlpha));
 
     auto font = CustomDropdown::getListFont();
     if (font.getHeight() != EditorLayout::listTextHeight)
@@ -150,7 +150,7 @@ void VELLOTAPAudioProcessorEditor::paintOpenList (juce::Graphics& g, const Custo
     font.setExtraKerningFactor (0.03f);
     g.setFont (font);
 
-    for (int row = 0; row < rows && row < noteTextCount; ++row)
+    for (int row = 0; row < rows; ++row)
     {
         const auto text = CustomDropdown::getNoteText (row);
 

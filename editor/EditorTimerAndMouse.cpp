@@ -80,7 +80,7 @@ void VELLOTAPAudioProcessorEditor::timerCallback()
     const auto overrideBpm = tempoSlider.getValue();
     auto tempo = processorRef.currentBpm.load();
 
-    if (overrideBpm > 20.0 && overrideBpm < 240.0)
+    if (isTempoBoxTempo (overrideBpm))
         tempo = overrideBpm;
     else if (! (tempo > 0.0))
         tempo = 120.0;

@@ -2,6 +2,7 @@
 
 #include "editor/ArcSlider.h"
 #include "editor/CustomDropdown.h"
+#include "editor/EditorColours.h"
 #include "editor/EditorFonts.h"
 #include "editor/EditorLayout.h"
 #include "editor/GlowOverlay.h"
@@ -9,13 +10,15 @@
 #include "editor/LinearImageSlider.h"
 #include "editor/ModeToggle.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
 
 namespace
 {
 const juce::Colour transparent = juce::Colours::transparentBlack;
-const juce::Colour editorTextColour = juce::Colour::fromFloatRGBA (0.9002353f, 0.81925493f, 0.70933336f, 0.83f);
 const juce::Colour comboBackground { 0xFFF0EBE5 };
 const juce::Colour comboText { 0xFF696865 };
+
+constexpr double lowestBoxBpm = 20.0;
 
 using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 } // namespace
@@ -38,7 +41,8 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     addAndMakeVisible (*mixSlider);
     mixAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::mix, *mixSlider);
 
-    tempoSlider.setRange (40.0, 240.0, 1.0);
+    const auto& tempoRange = parameters.getParameter (ParameterIds::tempoOverrideBpm)->getNormalisableRange();
+    tempoSlider.setRange (tempoRange.start, tempoRange.end, tempoRange.interval);
     addAndMakeVisible (tempoSlider);
     tempoAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::tempoOverrideBpm, tempoSlider);
 
@@ -46,7 +50,7 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     // it is inserted, so text set before them would keep the default colour.
     tempoEditor.setColour (juce::TextEditor::backgroundColourId, transparent);
     tempoEditor.setColour (juce::TextEditor::outlineColourId, transparent);
-    tempoEditor.setColour (juce::TextEditor::textColourId, editorTextColour);
+    tempoEditor.setColour (juce::TextEditor::textColourId, EditorColours::text);
     tempoEditor.setJustification (juce::Justification::centred);
     tempoEditor.setText ("120", false);
     tempoEditor.onReturnKey = [this] { applyTempoText(); };
@@ -54,7 +58,8 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     addAndMakeVisible (tempoEditor);
 
     infoLabel.setFont (juce::Font (11.0f));
-    infoLabel.setColour (juce::Label::textColourId, editorTextColour.withMultipliedAlpha (0.7f));
+    infoLabel.setColour (juce::Label::textColourId,
+                         EditorColours::text.withMultipliedAlpha (EditorColours::dimmedAlpha));
     infoLabel.setJustificationType (juce::Justification::centred);
     infoLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (infoLabel);
@@ -143,9 +148,7 @@ void VELLOTAPAudioProcessorEditor::buildTap (int tap)
         dropdown->setSelectedId (note->getIndex() + 1, juce::dontSendNotification);
 
     auto combo = std::make_unique<juce::ComboBox>();
-    combo->addItem ("Standard", 1);
-    combo->addItem ("Ping-Pong", 2);
-    combo->addItem ("Offset", 3);
+    combo->addItemList (modeChoiceNames(), 1);
     combo->setSelectedId (1, juce::dontSendNotification);
     combo->setColour (juce::ComboBox::backgroundColourId, comboBackground);
     combo->setColour (juce::ComboBox::textColourId, comboText);
@@ -202,9 +205,7 @@ void VELLOTAPAudioProcessorEditor::applyTempoText()
 {
     const auto typed = (float) tempoEditor.getText().getDoubleValue();
 
-    // 240 is refused although it is the slider's maximum: the box only takes
-    // tempi strictly inside 20..240, then the slider clamps to 40 and rounds.
-    if (typed > 20.0f && typed < 240.0f)
+    if (isTempoBoxTempo (typed))
     {
         // The slider's attachment writes a programmatic change without a
         // gesture; hosts record and undo typed values only inside one, so the
@@ -226,6 +227,14 @@ void VELLOTAPAudioProcessorEditor::applyTempoText()
     }
 
     juce::Component::unfocusAllComponents();
+}
+
+// The box takes tempi strictly between 20 and the slider's maximum, so the
+// maximum itself is refused; the override's range then clamps a typed tempo
+// below its minimum up to it, and rounds.
+bool VELLOTAPAudioProcessorEditor::isTempoBoxTempo (double bpm) const
+{
+    return bpm > lowestBoxBpm && bpm < tempoSlider.getMaximum();
 }
 
 void VELLOTAPAudioProcessorEditor::revertTempoText()

@@ -168,6 +168,9 @@ private:
     void repaintReadOut();
     void repaintControl (const juce::Component& control);
 
+    // Whether the tempo box takes a typed tempo, and shows the override's.
+    bool isTempoBoxTempo (double bpm) const;
+
     // What the read-out's last repaint showed. The tick repaints only when the
     // hovered control, its value or the text has changed since: a pointer
     // resting on a knob then costs no drawing at all.

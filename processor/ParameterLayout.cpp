@@ -29,8 +29,12 @@ juce::String formatBpm (float value, int)
 
 juce::StringArray noteChoiceNames()
 {
-    return { "off", "1",    "1T",   "1D",   "1/2",   "1/2T",  "1/2D", "1/4",   "1/4T", "1/4D",
-             "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D" };
+    juce::StringArray names { "off" };
+
+    for (const auto& note : VELLOTAPAudioProcessor::noteLengths)
+        names.add (note.name);
+
+    return names;
 }
 
 juce::StringArray modeChoiceNames()

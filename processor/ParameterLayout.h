@@ -9,7 +9,12 @@ juce::String formatPercent (float value, int maximumLength);
 juce::String formatTone (float value, int maximumLength);
 juce::String formatBpm (float value, int maximumLength);
 
-// The choice names of the note and mode parameters, in index order. The host and
-// the editor both show these texts.
+// The choice names of the note parameters in index order: "off", then the
+// rows of VELLOTAPAudioProcessor::noteLengths. The host and the editor's note
+// lists show these texts.
 juce::StringArray noteChoiceNames();
+
+// The choice names of the mode parameters in index order, which the host shows
+// and the editor's hidden mode boxes hold; the editor's read-out has words of
+// its own for the modes.
 juce::StringArray modeChoiceNames();

@@ -47,11 +47,33 @@ public:
     struct NoteLength
     {
         float beats; // a bar is 4 beats whatever the host's time signature
-        const char* label;
+        const char* name; // the note parameter's choice name, which host and editor show
     };
 
-    // Row k is note choice k + 1; choice 0 ("off") has no row.
-    static const std::array<NoteLength, 18> noteLengths;
+    // The note values the taps offer: row k is note choice k + 1, and choice 0
+    // ("off") has no row. The parameter layout takes its choice names from here.
+    // The triplet rows are written as fractions so that each holds the float
+    // nearest to two thirds of its straight note.
+    static constexpr std::array<NoteLength, 18> noteLengths { {
+        { 4.0f, "1" },
+        { 8.0f / 3.0f, "1T" },
+        { 6.0f, "1D" },
+        { 2.0f, "1/2" },
+        { 4.0f / 3.0f, "1/2T" },
+        { 3.0f, "1/2D" },
+        { 1.0f, "1/4" },
+        { 2.0f / 3.0f, "1/4T" },
+        { 1.5f, "1/4D" },
+        { 0.5f, "1/8" },
+        { 1.0f / 3.0f, "1/8T" },
+        { 0.75f, "1/8D" },
+        { 0.25f, "1/16" },
+        { 1.0f / 6.0f, "1/16T" },
+        { 0.375f, "1/16D" },
+        { 0.125f, "1/32" },
+        { 1.0f / 12.0f, "1/32T" },
+        { 0.1875f, "1/32D" },
+    } };
 
     // The delay of one row of noteLengths in whole samples; 0 for a row outside the table.
     static int getDelaySamplesForNote (int noteRow, double bpm, double sampleRate);

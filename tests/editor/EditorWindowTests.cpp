@@ -273,6 +273,17 @@ TEST_F (EditorWindow, OpeningSetsEveryChildUp)
         EXPECT_TRUE (editor->modeToggles[tap]->standardImage.isValid());
         EXPECT_EQ (editor->noteDropdowns[tap]->openListImage,
                    tap % 2 == 0 ? editor->openListImageLeft : editor->openListImageRight);
+
+        // The hidden mode box holds the mode choices under ids 1 to 3 for its attachment.
+        const auto& combo = *editor->modeCombos[tap];
+        const char* const modes[] = { "Standard", "Ping-Pong", "Offset" };
+        ASSERT_EQ (combo.getNumItems(), 3);
+
+        for (int item = 0; item < 3; ++item)
+        {
+            EXPECT_EQ (combo.getItemText (item), modes[item]);
+            EXPECT_EQ (combo.getItemId (item), item + 1);
+        }
     }
 
     // Both hovered-row members share the one decoded image of the cache.
@@ -568,8 +579,9 @@ TEST_F (EditorWindow, TempoBoxTakesOnlyTempiInsideItsRange)
         const char* boxAfter;
     } cases[] = {
         { "150", false, 150, "BVE", "150" }, { "120.7", false, 121, "BVE", "121" }, { "30", false, 40, "BVE", "40" },
-        { "240", false, 40, "", "40" },      { "20", false, 40, "", "40" },         { "fast", false, 40, "", "40" },
-        { "", false, 40, "", "40" },         { "200", true, 40, "", "40" },
+        { "239", false, 239, "BVE", "239" }, { "240", false, 239, "", "239" },      { "241", false, 239, "", "239" },
+        { "20", false, 239, "", "239" },     { "19", false, 239, "", "239" },       { "21", false, 40, "BVE", "40" },
+        { "fast", false, 40, "", "40" },     { "", false, 40, "", "40" },           { "200", true, 40, "", "40" },
     };
 
     for (const auto& c : cases)
@@ -602,10 +614,8 @@ TEST_F (EditorWindow, TempoBoxShowsTheOverrideOrElseTheHostsTempo)
         double hostBpm;
         const char* text;
     } cases[] = {
-        { 120, 98.6, "120" },
-        { 150, 98.6, "150" },
-        { 240, 98.6, "98" },
-        { 240, 0.0, "120" },
+        { 120, 98.6, "120" }, { 150, 98.6, "150" }, { 40, 98.6, "40" },
+        { 239, 98.6, "239" }, { 240, 98.6, "98" },  { 240, 0.0, "120" },
     };
 
     for (const auto& c : cases)

@@ -196,6 +196,10 @@ TEST (NoteDelay, TurnsNoteRowsIntoWholeSamplesAtTheTempo)
         // Beyond what a tap holds: the tap, not this function, limits it.
         { 2, 40.0, 48000.0, 432000 },
         { 0, 1.0e-6, 48000.0, std::numeric_limits<int>::max() },
+        // Around the largest int: a bar at 60 BPM is exactly four times the rate.
+        { 0, 60.0, 536870911.5, std::numeric_limits<int>::max() - 1 },
+        { 0, 60.0, 536870911.75, std::numeric_limits<int>::max() },
+        { 0, 60.0, 536870912.0, std::numeric_limits<int>::max() },
         { -1, 120.0, 48000.0, 0 },
         { 18, 120.0, 48000.0, 0 },
     };
@@ -552,6 +556,9 @@ TEST (AudioEngine, FollowsTheHostTempoAndKeepsTheLastOne)
         { "a position without a tempo", [] (TestPlayHead& host, Engine&) { host.bpm = {}; }, blockSize, 90.0 },
         { "a tempo of 0", [] (TestPlayHead& host, Engine&) { host.bpm = 0.0; }, blockSize, 90.0 },
         { "a negative tempo", [] (TestPlayHead& host, Engine&) { host.bpm = -20.0; }, blockSize, 90.0 },
+        { "the smallest normal tempo above 0",
+          [] (TestPlayHead& host, Engine&) { host.bpm = std::numeric_limits<double>::min(); }, blockSize,
+          std::numeric_limits<double>::min() },
         { "a tempo of 133.7", [] (TestPlayHead& host, Engine&) { host.bpm = 133.7; }, blockSize, 133.7 },
         { "no position", [] (TestPlayHead& host, Engine&) { host.hasPosition = false; }, blockSize, 133.7 },
         { "the play head gone", [] (TestPlayHead&, Engine& engine) { engine.processor.setPlayHead (nullptr); },

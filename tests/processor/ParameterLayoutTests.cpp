@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
 #include <set>
 
 namespace
@@ -157,7 +159,10 @@ TEST_F (ParameterLayoutTest, FloatTextsTruncateTheSnappedValue)
     const Case cases[] = {
         { ParameterIds::delay1Feedback, 0.3f, "29%" },
         { ParameterIds::delay1Feedback, 0.0f, "0%" },
+        { ParameterIds::delay1Feedback, 0.94f, "94%" },
         { ParameterIds::delay1Feedback, 0.95f, "95%" },
+        { ParameterIds::delay1Feedback, 0.96f, "95%" },
+        { ParameterIds::delay1Feedback, -0.01f, "0%" },
         { ParameterIds::delay1Feedback, 0.6f, "59%" },
         { ParameterIds::delay1Feedback, 0.5f, "50%" },
         { ParameterIds::delay1Feedback, 0.304f, "29%" },
@@ -173,9 +178,13 @@ TEST_F (ParameterLayoutTest, FloatTextsTruncateTheSnappedValue)
         { ParameterIds::delay3Tone, 0.52f, "Bright 3%" },
         { ParameterIds::delay3Tone, 0.6f, "Bright 19%" },
         { ParameterIds::delay3Tone, 1.0f, "Bright 100%" },
+        { ParameterIds::tempoOverrideBpm, 39.0f, "40 BPM" },
         { ParameterIds::tempoOverrideBpm, 40.0f, "40 BPM" },
+        { ParameterIds::tempoOverrideBpm, 41.0f, "41 BPM" },
         { ParameterIds::tempoOverrideBpm, 120.0f, "120 BPM" },
+        { ParameterIds::tempoOverrideBpm, 239.0f, "239 BPM" },
         { ParameterIds::tempoOverrideBpm, 240.0f, "240 BPM" },
+        { ParameterIds::tempoOverrideBpm, 241.0f, "240 BPM" },
         { ParameterIds::tempoOverrideBpm, 99.6f, "100 BPM" },
     };
 
@@ -199,6 +208,30 @@ TEST_F (ParameterLayoutTest, PercentStepsThatReadOneLess)
         SCOPED_TRACE (step);
         const int shown = oneLess.count (step) != 0 ? step - 1 : step;
         EXPECT_EQ (textFor (volume, 0.01f * (float) step), juce::String (shown) + "%");
+    }
+}
+
+// The tone reads "Neutral" while the value is within 0.01 of the centre, both
+// comparisons strict: the nearest floats on either side of each edge.
+TEST (ValueTexts, ToneIsNeutralWithinOneHundredthOfTheCentre)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { std::nextafter (0.49f, 0.0f), "Dark 2%" },
+        { 0.49f, "Neutral" },
+        { 0.51f, "Neutral" },
+        { std::nextafter (0.51f, 1.0f), "Bright 2%" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << std::setprecision (9) << c.value);
+        EXPECT_EQ (formatTone (c.value, 1024), c.text);
     }
 }
 
@@ -228,7 +261,12 @@ TEST_F (ParameterLayoutTest, TypedTextsUseTheFrameworkDefault)
         { ParameterIds::delay1Feedback, "0.3", 0.3f },         { ParameterIds::delay1Feedback, "30", 0.95f },
         { ParameterIds::delay1Feedback, "-4", 0.0f },          { ParameterIds::mix, "0.456", 0.46f },
         { ParameterIds::tempoOverrideBpm, "150 BPM", 150.0f }, { ParameterIds::tempoOverrideBpm, "10", 40.0f },
-        { ParameterIds::delay1Tone, "Bright 20%", 0.0f },
+        { ParameterIds::tempoOverrideBpm, "39", 40.0f },       { ParameterIds::tempoOverrideBpm, "40", 40.0f },
+        { ParameterIds::tempoOverrideBpm, "41", 41.0f },       { ParameterIds::tempoOverrideBpm, "239", 239.0f },
+        { ParameterIds::tempoOverrideBpm, "240", 240.0f },     { ParameterIds::tempoOverrideBpm, "241", 240.0f },
+        { ParameterIds::delay1Feedback, "0.94", 0.94f },       { ParameterIds::delay1Feedback, "0.95", 0.95f },
+        { ParameterIds::delay1Feedback, "0.96", 0.95f },       { ParameterIds::delay1Feedback, "-0.01", 0.0f },
+        { ParameterIds::delay1Feedback, "0.01", 0.01f },       { ParameterIds::delay1Tone, "Bright 20%", 0.0f },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
+#include "tests/processor/SavedStateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <random>
 #include <set>
 #include <unistd.h>
+
+using namespace SavedStateTestSupport;
 
 namespace
 {
@@ -22,64 +25,6 @@ Layout layoutOf (std::initializer_list<juce::AudioChannelSet> inputs,
     layout.inputBuses.addArray (inputs);
     layout.outputBuses.addArray (outputs);
     return layout;
-}
-
-// Every parameter's value in its own units, in host order.
-std::vector<float> plainValues (VELLOTAPAudioProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
-    }
-
-    return values;
-}
-
-void setPlain (VELLOTAPAudioProcessor& processor, const juce::String& id, float plain)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-// A patch far from the defaults, so that a restore that silently falls back to
-// a default value shows.
-void setDistinctPatch (VELLOTAPAudioProcessor& processor)
-{
-    for (int tap = 0; tap < 4; ++tap)
-    {
-        const auto& ids = ParameterIds::taps[tap];
-        setPlain (processor, ids.enabled, (float) (tap % 2));
-        setPlain (processor, ids.note, (float) (tap * 4 + 2));
-        setPlain (processor, ids.mode, (float) ((tap + 1) % 3));
-        setPlain (processor, ids.feedback, 0.11f * (float) (tap + 1));
-        setPlain (processor, ids.tone, 0.9f - 0.2f * (float) tap);
-        setPlain (processor, ids.volume, 0.07f + 0.2f * (float) tap);
-    }
-
-    setPlain (processor, ParameterIds::mix, 0.37f);
-    setPlain (processor, ParameterIds::tempoOverrideBpm, 173.0f);
-}
-
-juce::MemoryBlock savedState (VELLOTAPAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-juce::MemoryBlock binaryXml (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    const auto utf8 = xmlText.toRawUTF8();
-    const auto length = (juce::uint32) std::strlen (utf8);
-    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
-                                     juce::ByteOrder::swapIfBigEndian (length) };
-    block.append (header, sizeof (header));
-    block.append (utf8, length + 1);
-    return block;
 }
 
 class ProcessorShellTest : public ::testing::Test
@@ -208,8 +153,7 @@ TEST_F (ProcessorShellTest, MalformedStatesChangeNothing)
     auto withHeader = [&valid] (juce::uint32 magic, juce::int32 length)
     {
         juce::MemoryBlock block (valid);
-        juce::ByteOrder::littleEndianInt (block.getData()); // header layout: magic, length
-        auto* words = static_cast<juce::uint32*> (block.getData());
+        auto* words = static_cast<juce::uint32*> (block.getData()); // the magic, then the stored length
         words[0] = juce::ByteOrder::swapIfBigEndian (magic);
         words[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
         return block;
@@ -223,10 +167,15 @@ TEST_F (ProcessorShellTest, MalformedStatesChangeNothing)
 
     const Case cases[] = {
         { "empty", juce::MemoryBlock() },
+        { "7 bytes", juce::MemoryBlock (valid.getData(), 7) },
         { "exactly 8 bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "9 bytes", juce::MemoryBlock (valid.getData(), 9) },
         { "wrong magic", withHeader (0x21324357, (juce::int32) valid.getSize() - 9) },
         { "stored length 0", withHeader (0x21324356, 0) },
         { "stored length negative", withHeader (0x21324356, -20) },
+        { "stored length -1", withHeader (0x21324356, -1) },
+        { "stored length 1", withHeader (0x21324356, 1) },
+        { "stored length one short of the text", withHeader (0x21324356, (juce::int32) valid.getSize() - 10) },
         { "not XML", binaryXml ("this is not a parameter document") },
         { "another root", binaryXml ("<Preset><PARAM id=\"mix\" value=\"0.0\"/></Preset>") },
         { "root only in part", binaryXml ("<ParametersX><PARAM id=\"mix\" value=\"0.0\"/></ParametersX>") },
@@ -361,96 +310,6 @@ TEST_F (ProcessorShellTest, FuzzedStatesNeverCrashAndOnlyValidDocumentsApply)
 
     EXPECT_GT (ignored, 100);
     EXPECT_GT (applied, 10);
-}
-
-namespace
-{
-juce::String nested (const juce::String& inner, int levels)
-{
-    juce::String text = inner;
-
-    for (int level = 0; level < levels; ++level)
-        text = "<Deeper>" + text + "</Deeper>";
-
-    return text;
-}
-} // namespace
-
-// States no version of the plug-in could have written are refused before the
-// framework parses them: one deep enough to exhaust the reader's stack, one
-// far larger than ours, and text that is not UTF-8. States within a wide
-// margin of ours still restore.
-TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
-{
-    setDistinctPatch (processor);
-    const auto before = plainValues (processor);
-
-    const juce::String param = "<PARAM id=\"mix\" value=\"0.25\"/>";
-    const auto withText = [] (const std::string& bytes, bool terminated = true)
-    {
-        juce::MemoryBlock block;
-        const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
-                                         juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size()) };
-        block.append (header, sizeof (header));
-        block.append (bytes.data(), bytes.size());
-        if (terminated)
-            block.append ("", 1);
-        return block;
-    };
-
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock block;
-        bool restores;
-    };
-
-    const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters>";
-    const std::string close = "</Parameters>";
-    const std::string mixParam = param.toStdString();
-
-    const auto nestedTags = [] (int levels, int surplusEndTags = 0)
-    {
-        std::string text = "<Parameters>";
-        for (int tag = 0; tag < surplusEndTags; ++tag)
-            text += "</a>";
-        for (int level = 0; level < levels; ++level)
-            text += "<a>";
-        return text;
-    };
-
-    const Case cases[] = {
-        { "ten megabytes of nested elements", withText (nestedTags (3500000)), false },
-        { "300 kilobytes nested 100000 deep", withText (nestedTags (100000)), false },
-        { "surplus end tags before the nesting", withText (nestedTags (50000, 50000)), false },
-        { "33 levels", binaryXml ("<Parameters>" + param + nested ({}, 32) + "</Parameters>"), false },
-        { "two megabytes of padding", withText (open + mixParam + std::string (2 << 20, ' ') + close), false },
-        { "a lead byte cut off at the end", withText (open + mixParam + close + "\xf0"), false },
-        // The framework's reader would decode the sequence from beyond the block.
-        { "a lead byte as the block's last", withText (open + mixParam + close + "\xf0", false), false },
-        { "a stray continuation byte", withText (open + "\x80" + mixParam + close), false },
-        { "an overlong encoding", withText (open + "<!-- \xc0\xaf -->" + mixParam + close), false },
-        { "an encoded surrogate", withText (open + "<!-- \xed\xa0\x80 -->" + mixParam + close), false },
-        // Within the margin: restored.
-        { "32 levels", binaryXml ("<Parameters>" + param + nested ({}, 31) + "</Parameters>"), true },
-        { "100 kilobytes of padding", withText (open + mixParam + std::string (100000, ' ') + close), true },
-        { "UTF-8 text in a comment",
-          withText (open + "<!-- d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5 -->" + mixParam + close), true },
-        { "a quoted \">\" and \"/>\"", withText (open + "<PARAM id=\"mix\" note=\"a>b/>\" value=\"0.25\"/>" + close),
-          true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        setDistinctPatch (processor);
-        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
-
-        if (c.restores)
-            EXPECT_EQ (processor.parameters.getRawParameterValue (ParameterIds::mix)->load(), 0.25f);
-        else
-            EXPECT_EQ (plainValues (processor), before);
-    }
 }
 
 namespace

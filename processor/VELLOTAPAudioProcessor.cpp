@@ -1,15 +1,18 @@
 #include "processor/VELLOTAPAudioProcessor.h"
 
+#include "common/OutsideText.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/ToneFilterLanes.h"
 
 #include "BuildSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -21,25 +24,15 @@ constexpr double defaultBpm = 120.0;
 constexpr float signalPresentRms = 0.001f;
 
 // A saved state holds 26 flat elements under one root: under 2 KB of text,
-// two levels deep. The limits leave a wide margin above that and stop a
-// hostile block before the framework's XML reader, which recurses once per
-// level and would run out of stack on a deeply nested document.
+// two levels deep, with no document type. The limits leave a wide margin
+// above that and stop a hostile block before the framework's XML reader (see
+// OutsideText).
 constexpr int maximumStateTextBytes = 1 << 20;
 constexpr int maximumStateDepth = 32;
 
 // The text that getXmlFromBinary would parse: after the eight header bytes, as
 // many as the header says or as there are, up to the first zero byte.
-struct Bytes
-{
-    const juce::uint8* data = nullptr;
-    size_t count = 0;
-
-    size_t size() const { return count; }
-    bool empty() const { return count == 0; }
-    juce::uint8 operator[] (size_t index) const { return data[index]; }
-};
-
-Bytes storedText (const void* data, int sizeInBytes)
+std::string_view storedText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
 
@@ -51,115 +44,18 @@ Bytes storedText (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return {};
 
-    const auto* text = static_cast<const juce::uint8*> (data) + 8;
+    const auto* text = static_cast<const char*> (data) + 8;
     const auto length = std::min (sizeInBytes - 8, storedLength);
-    const auto* end = std::find (text, text + length, (juce::uint8) 0);
+    const auto* end = std::find (text, text + length, '\0');
     return { text, (size_t) (end - text) };
-}
-
-// Strict UTF-8: no stray continuation bytes, no truncated, overlong or
-// surrogate sequences, nothing above U+10FFFF. The framework's reader trusts
-// its input and reads past the end of a sequence cut short.
-bool isValidUtf8 (Bytes text)
-{
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto lead = text[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const size_t extra = lead >= 0xc2 && lead <= 0xdf   ? 1
-                             : lead >= 0xe0 && lead <= 0xef ? 2
-                             : lead >= 0xf0 && lead <= 0xf4 ? 3
-                                                            : 0;
-
-        if (extra == 0 || i + extra >= text.size())
-            return false;
-
-        juce::uint32 code = lead & (0x3fu >> extra);
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-
-            code = (code << 6) | (text[i + k] & 0x3fu);
-        }
-
-        constexpr juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
-
-        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
-
-// How deeply the elements of an XML text nest, counted the way the reader
-// descends: a start tag goes one level down, an end tag or "/>" one up;
-// declarations, comments and quoted attribute values do not count.
-int nestingDepth (Bytes text)
-{
-    int depth = 0, deepest = 0;
-
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '<' || i + 1 >= text.size())
-            continue;
-
-        const auto next = text[i + 1];
-
-        if (next == '?' || next == '!')
-            continue;
-
-        // Surplus end tags bank no credit: the reader stops at the root's end,
-        // so what follows cannot be shallower than it looks.
-        if (next == '/')
-        {
-            depth = std::max (0, depth - 1);
-            continue;
-        }
-
-        deepest = std::max (deepest, ++depth);
-
-        // Walk to the end of the start tag, skipping quoted values, to see
-        // whether it closes itself.
-        char quote = 0;
-        size_t k = i + 1;
-
-        for (; k < text.size(); ++k)
-        {
-            const auto c = (char) text[k];
-
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-
-        if (k < text.size() && text[k - 1] == '/')
-            --depth;
-
-        i = k;
-    }
-
-    return deepest;
 }
 
 bool isPlausibleState (const void* data, int sizeInBytes)
 {
     const auto text = storedText (data, sizeInBytes);
 
-    return ! text.empty() && text.size() <= (size_t) maximumStateTextBytes && isValidUtf8 (text)
-           && nestingDepth (text) <= maximumStateDepth;
+    return ! text.empty() && text.size() <= (size_t) maximumStateTextBytes
+           && OutsideText::isPlainXml (text, maximumStateDepth);
 }
 
 // A stored value as older versions and this one write it: a plain decimal

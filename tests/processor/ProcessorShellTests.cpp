@@ -378,7 +378,8 @@ juce::String nested (const juce::String& inner, int levels)
 
 // States no version of the plug-in could have written are refused before the
 // framework parses them: one deep enough to exhaust the reader's stack, one
-// far larger than ours, and text that is not UTF-8. States within a wide
+// far larger than ours, text that is not UTF-8, a document type and a
+// character reference cut off at the end. States within a wide
 // margin of ours still restore.
 TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
 {
@@ -431,11 +432,21 @@ TEST_F (ProcessorShellTest, RefusesHostileStatesBeforeParsingThem)
         { "a stray continuation byte", withText (open + "\x80" + mixParam + close), false },
         { "an overlong encoding", withText (open + "<!-- \xc0\xaf -->" + mixParam + close), false },
         { "an encoded surrogate", withText (open + "<!-- \xed\xa0\x80 -->" + mixParam + close), false },
+        // The reader expands a document type's entities without bound, and
+        // reads past the end of a text that ends inside a hexadecimal reference.
+        { "a document type",
+          withText ("<!DOCTYPE Parameters [<!ENTITY v \"0.25\">]><Parameters>"
+                    "<PARAM id=\"mix\" value=\"&v;\"/>"
+                    + close),
+          false },
+        { "a hexadecimal reference at the end", withText (open + mixParam + close + "&#x"), false },
         // Within the margin: restored.
         { "32 levels", binaryXml ("<Parameters>" + param + nested ({}, 31) + "</Parameters>"), true },
         { "100 kilobytes of padding", withText (open + mixParam + std::string (100000, ' ') + close), true },
         { "UTF-8 text in a comment",
           withText (open + "<!-- d\xc3\xa9j\xc3\xa0 \xf0\x9f\x8e\xb5 -->" + mixParam + close), true },
+        { "closed character references",
+          withText (open + "<PARAM id=\"mix\" note=\"&#x41;&#65;&amp;\" value=\"0.25\"/>" + close), true },
         { "a quoted \">\" and \"/>\"", withText (open + "<PARAM id=\"mix\" note=\"a>b/>\" value=\"0.25\"/>" + close),
           true },
     };

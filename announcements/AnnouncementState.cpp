@@ -41,7 +41,8 @@ juce::String fieldText (const juce::var& value)
 
 // False when the reply is not a JSON object holding an array under
 // "announcements". The reply's bytes are checked before the framework's
-// reader sees them, and only UTF-8 text is read as it stands.
+// reader sees them: the framework would read bytes that are not UTF-8 as
+// another encoding, and the check would then not see the text it reads.
 bool parseAnnouncementList (const juce::MemoryBlock& body, std::vector<Announcement>& list)
 {
     const std::string_view bytes (static_cast<const char*> (body.getData()), body.getSize());

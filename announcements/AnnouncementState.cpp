@@ -2,6 +2,9 @@
 
 #include "announcements/DeviceIdentity.h"
 #include "announcements/HttpRequest.h"
+#include "common/OutsideText.h"
+
+#include <string_view>
 
 namespace
 {
@@ -24,12 +27,32 @@ juce::String buildAddress (const juce::String& baseUrl, const char* path, Parame
     return url.toString (true);
 }
 
-// False when the text is not a JSON object holding an array under "announcements".
-// var::isObject() is also true for arrays: only a DynamicObject is a JSON object.
-bool parseAnnouncementList (const juce::String& text, std::vector<Announcement>& list)
-{
-    const auto reply = juce::JSON::parse (text);
+// The format nests three levels deep (an object holding an array of objects)
+// and an entry has six members; the limits leave a wide margin above both.
+constexpr OutsideText::JsonLimits replyLimits { 32, 1024 };
 
+// A field's text as var::toString() gives it, except for an object, whose
+// text is its address in memory: the "shown" report would send that back to
+// the server. Like a missing key, an object gives the empty string.
+juce::String fieldText (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr ? juce::String() : value.toString();
+}
+
+// False when the reply is not a JSON object holding an array under
+// "announcements". The reply's bytes are checked before the framework's
+// reader sees them: the framework would read bytes that are not UTF-8 as
+// another encoding, and the check would then not see the text it reads.
+bool parseAnnouncementList (const juce::MemoryBlock& body, std::vector<Announcement>& list)
+{
+    const std::string_view bytes (static_cast<const char*> (body.getData()), body.getSize());
+
+    if (! OutsideText::isPlainJson (bytes, replyLimits))
+        return false;
+
+    const auto reply = juce::JSON::parse (juce::String::createStringFromData (bytes.data(), (int) bytes.size()));
+
+    // var::isObject() is also true for arrays: only a DynamicObject is a JSON object.
     if (reply.getDynamicObject() == nullptr)
         return false;
 
@@ -45,7 +68,7 @@ bool parseAnnouncementList (const juce::String& text, std::vector<Announcement>&
         if (entry.getDynamicObject() == nullptr)
             continue;
 
-        const auto field = [&entry] (const char* key) { return entry.getProperty (key, {}).toString(); };
+        const auto field = [&entry] (const char* key) { return fieldText (entry.getProperty (key, {})); };
 
         list.push_back ({ field ("id"), field ("type"), field ("title"), field ("message"), field ("link_text"),
                           field ("link_url") });
@@ -98,7 +121,7 @@ void AnnouncementState::fetchAnnouncements()
 
     std::vector<Announcement> fresh;
 
-    if (! parseAnnouncementList (juce::String::createStringFromData (body.getData(), (int) body.getSize()), fresh))
+    if (! parseAnnouncementList (body, fresh))
         return;
 
     const juce::ScopedLock lock (announcementsLock);

@@ -1,8 +1,12 @@
 #include "announcements/DeviceIdentity.h"
 
+#include "common/OutsideText.h"
+
 #include "BuildSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <string_view>
 
 namespace
 {
@@ -32,8 +36,40 @@ juce::File defaultStoreFile()
         .getChildFile (juce::String (BuildSettings::productName) + ".settings");
 }
 
+// The store holds one short value: a few hundred bytes of XML, two levels deep.
+constexpr juce::int64 maximumStoreBytes = 64 * 1024;
+constexpr int maximumStoreDepth = 32;
+
+// The framework reads the store as a whole before looking at it, as XML or as
+// one of its binary forms (one of them compressed), whatever the options say.
+// Anything but short, plain XML text is no store this plug-in wrote.
+bool isPlausibleStore (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    if (file.getSize() > maximumStoreBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto first = text.find_first_not_of (" \t\r\n");
+
+    return (first == std::string_view::npos || text[first] == '<') && text.find ('\0') == std::string_view::npos
+           && OutsideText::isPlainXml (text, maximumStoreDepth);
+}
+
 std::unique_ptr<juce::PropertiesFile> openStore (const juce::File& file)
 {
+    // A store that cannot be read behaves as an empty one; saving replaces it
+    // with a store of its own.
+    if (! isPlausibleStore (file))
+        file.deleteFile();
+
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = -1; // saved at once, by hand: no timer on a fetch thread

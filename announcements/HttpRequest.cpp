@@ -57,6 +57,14 @@ bool pinLibcurl()
     return pinned;
 }
 
+// libcurl speaks many protocols, local files among them, and by default follows
+// a redirect to FTP. A libcurl that cannot be told otherwise is not used.
+bool allowOnlyWebProtocols (CURL* easy)
+{
+    return curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+           && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+}
+
 struct Sink
 {
     juce::MemoryBlock* body = nullptr;
@@ -132,7 +140,7 @@ Outcome perform (const juce::String& address, const Options& options, juce::Memo
     Sink sink { &body, options.maxBodyBytes, false };
     auto outcome = Outcome::failed;
 
-    if (easy != nullptr && multi != nullptr)
+    if (easy != nullptr && multi != nullptr && allowOnlyWebProtocols (easy))
     {
         const auto timeout = (long) juce::jmax (1, options.timeoutMs);
 

@@ -1,3 +1,4 @@
+#include "ClientTestSupport.h"
 #include "StandInServer.h"
 
 #include "announcements/AnnouncementState.h"
@@ -11,48 +12,20 @@
 
 namespace
 {
-// Keeps the device identifier in a file of its own for one test, holding `stored`.
-struct ScopedIdentifier
-{
-    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("vellotap-identifier-" + juce::Uuid().toString() + ".settings");
-    juce::File previous = DeviceIdentity::getStoreFile();
-
-    explicit ScopedIdentifier (const juce::String& stored)
-    {
-        DeviceIdentity::setStoreFile (file);
-        DeviceIdentity::getDeviceFingerprint ([stored] { return stored; });
-    }
-
-    ~ScopedIdentifier()
-    {
-        DeviceIdentity::setStoreFile (previous);
-        file.deleteFile();
-    }
-};
-
-std::vector<Announcement> copyList (AnnouncementState& state)
-{
-    const juce::ScopedLock lock (state.announcementsLock);
-    return state.announcements;
-}
-
-juce::String describe (const std::vector<Announcement>& list)
-{
-    juce::StringArray entries;
-
-    for (const auto& a : list)
-        entries.add (
-            "[" + juce::StringArray { a.id, a.type, a.title, a.message, a.linkText, a.linkUrl }.joinIntoString ("|")
-            + "]");
-
-    return entries.joinIntoString (",");
-}
-
 // A JSON text as the value of a "body" key.
 juce::String quoted (const juce::String& text)
 {
     return juce::JSON::toString (juce::var (text));
+}
+
+// The list reply {"announcements": [ ...value... ]} with `levels` arrays nested
+// inside its array, as a "body" behaviour.
+juce::String nestedListReply (int levels, const juce::String& prefix = {})
+{
+    return R"({ "body": )"
+           + quoted ("{\"announcements\": [" + prefix + juce::String::repeatedString ("[", levels)
+                     + juce::String::repeatedString ("]", levels) + "]}")
+           + " }";
 }
 
 class AnnouncementClientTest : public ::testing::Test
@@ -144,6 +117,12 @@ TEST_F (AnnouncementClientTest, EveryReplyEitherReplacesTheListOrLeavesItAsItWas
     };
 
     const juce::String large = R"({ "large_bytes": 6000000 })";
+
+    // A valid list in a file and in bytes that are not UTF-8.
+    const auto listFile = server.getFolder().getChildFile ("list.json");
+    listFile.replaceWithText (R"({"announcements": [{"id": "file"}]})");
+    const char malformed[] = "{\"announcements\": [{\"id\": \"\xc3\x28\"}]}";
+    server.getFolder().getChildFile ("malformed.json").replaceWithData (malformed, sizeof (malformed) - 1);
     const juce::String html = "<html><body><h1>500 Internal Server Error</h1></body></html>";
 
     const Case cases[] = {
@@ -178,6 +157,24 @@ TEST_F (AnnouncementClientTest, EveryReplyEitherReplacesTheListOrLeavesItAsItWas
           R"({ "trickle": { "interval": 0.25, "chunk": 1 }, "body": "{\"announcements\": [{\"id\": \"slow\"}]}" })",
           previous },
         { "refused connection", R"({ "body": "{\"announcements\": [{\"id\": \"never\"}]}" })", previous, true },
+        // The reply object and its array are two levels; 32 in all are read.
+        { "arrays 30 deep in the list", nestedListReply (30, R"({"id": "kept"}, )"), "[kept|||||]" },
+        { "arrays 31 deep in the list", nestedListReply (31, R"({"id": "kept"}, )"), previous },
+        { "arrays 200,000 deep", nestedListReply (200000), previous },
+        { "arrays nested in four megabytes", nestedListReply ((4 * 1024 * 1024 - 40) / 2), previous },
+        { "an object and an array as fields",
+          R"({ "body": "{\"announcements\": [{\"id\": {\"a\": 1}, \"title\": [1], \"message\": \"m\"}]}" })",
+          "[||[Array]|m||]" },
+        { "malformed UTF-8", R"({ "body_file": "malformed.json" })", previous },
+        { "a redirect to the list over http",
+          R"({ "redirect_to": ")" + server.getBaseUrl()
+              + R"(/hop/1/api/announcements", "body": "{\"announcements\": [{\"id\": \"r\"}]}" })",
+          "[r|||||]" },
+        { "a redirect to a file", R"({ "redirect_to": "file://)" + listFile.getFullPathName() + R"(" })", previous },
+        { "a redirect to ftp",
+          R"({ "redirect_to": "ftp://127.0.0.1:)" + juce::String (server.getPort()) + R"(/list.json" })", previous },
+        { "a redirect to another scheme",
+          R"({ "redirect_to": "gopher://127.0.0.1:)" + juce::String (server.getPort()) + R"(/1list" })", previous },
     };
 
     auto settings = state->getSettings();
@@ -206,6 +203,24 @@ TEST_F (AnnouncementClientTest, EveryReplyEitherReplacesTheListOrLeavesItAsItWas
         state->fetchAnnouncements();
         EXPECT_EQ (describe (copyList (*state)), c.expected);
     }
+}
+
+// A build pointed at an address of another scheme fetches nothing, even where
+// libcurl could read it.
+TEST_F (AnnouncementClientTest, OnlyWebAddressesAreFetched)
+{
+    const auto folder = server.getFolder().getChildFile ("file-server");
+    folder.getChildFile ("api").createDirectory();
+    folder.getChildFile ("api/announcements").replaceWithText (R"({"announcements": [{"id": "file"}]})");
+
+    auto settings = state->getSettings();
+    settings.serverBaseUrl = "file://" + folder.getFullPathName();
+    state->setSettings (settings);
+
+    state->fetchAnnouncements();
+
+    Announcement first;
+    EXPECT_FALSE (state->getFirstAnnouncement (first));
 }
 
 TEST_F (AnnouncementClientTest, ReportsEndWithinTheirTimeOutWhateverTheServerDoes)

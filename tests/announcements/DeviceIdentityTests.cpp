@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -117,6 +120,75 @@ TEST (DeviceIdentity, AnEmptyStoreIsFilledOnceAndKeptAcrossRuns)
     // Losing the file is the only way to a new identifier.
     store.file.deleteFile();
     EXPECT_EQ (DeviceIdentity::getDeviceFingerprint ([] { return juce::String ("fresh"); }), "fresh");
+}
+
+// The framework reads a store as a whole, recursing per level, expanding the
+// entities of a document type and trying its binary forms first. A store
+// that is anything but short, plain XML is read as empty and replaced.
+TEST (DeviceIdentity, AStoreTheReaderCannotTakeIsReadAsEmptyAndReplaced)
+{
+    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const juce::String value = R"(<VALUE name="deviceFingerprint" val="stored"/>)";
+    const auto store = [&] (const juce::String& inside) { return head + "<PROPERTIES>" + inside + "</PROPERTIES>"; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+        juce::String expected;
+    };
+
+    const auto text = [] (juce::String content)
+    { return [content] (const juce::File& f) { f.replaceWithText (content); }; };
+
+    const Case cases[] = {
+        { "plain XML", text (store (value)), "stored" },
+        { "nested 32 deep",
+          text (store (value + juce::String::repeatedString ("<a>", 31) + juce::String::repeatedString ("</a>", 31))),
+          "stored" },
+        { "nested 33 deep",
+          text (store (value + juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32))),
+          "fresh" },
+        { "nested 100,000 deep", text (store (value + juce::String::repeatedString ("<a>", 100000))), "fresh" },
+        { "an entity of a document type",
+          text (
+              head
+              + R"(<!DOCTYPE PROPERTIES [<!ENTITY e "entity">]><PROPERTIES><VALUE name="deviceFingerprint" val="&e;"/></PROPERTIES>)"),
+          "fresh" },
+        { "a document type naming a file",
+          text (head + R"(<!DOCTYPE PROPERTIES SYSTEM "/dev/null"><PROPERTIES>)" + value + "</PROPERTIES>"), "fresh" },
+        { "a hexadecimal reference at the end", text (store (value) + "&#x"), "fresh" },
+        { "over 64 KB", text (store (value + juce::String::repeatedString (" ", 70000))), "fresh" },
+        { "malformed UTF-8",
+          [&] (const juce::File& f)
+          {
+              const auto bytes = store (value) + "\n<!-- ";
+              f.replaceWithData (bytes.toRawUTF8(), bytes.getNumBytesAsUTF8());
+              f.appendData ("\xff -->", 5);
+          },
+          "fresh" },
+        { "the compressed binary form",
+          [] (const juce::File& f)
+          {
+              juce::PropertiesFile::Options options;
+              options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+              juce::PropertiesFile binary (f, options);
+              binary.setValue ("deviceFingerprint", "stored");
+              binary.saveIfNeeded();
+          },
+          "fresh" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedStore scoped;
+        c.write (scoped.file);
+
+        EXPECT_EQ (DeviceIdentity::getDeviceFingerprint ([] { return juce::String ("fresh"); }), c.expected);
+        EXPECT_EQ (DeviceIdentity::getDeviceFingerprint ([] { return juce::String ("again"); }), c.expected);
+        EXPECT_LT (scoped.file.getSize(), 1000);
+    }
 }
 
 TEST (DeviceIdentity, TwoThreadsOnAnEmptyStoreComputeAndStoreOnce)

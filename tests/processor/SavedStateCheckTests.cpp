@@ -1,3 +1,4 @@
+#include "common/OutsideText.h"
 #include "processor/ParameterIds.h"
 #include "processor/SavedStateCheck.h"
 #include "processor/VELLOTAPAudioProcessor.h"
@@ -9,11 +10,6 @@ using namespace SavedStateTestSupport;
 
 namespace
 {
-SavedStateCheck::Bytes bytesOf (const std::string& text)
-{
-    return { reinterpret_cast<const juce::uint8*> (text.data()), text.size() };
-}
-
 juce::String nested (const juce::String& inner, int levels)
 {
     juce::String text = inner;
@@ -71,7 +67,7 @@ TEST (SavedStateCheck, StoredTextIsWhatTheReaderWouldParse)
 
         if (c.expected > 0)
         {
-            EXPECT_EQ (stored.data, static_cast<const juce::uint8*> (c.block.getData()) + 8);
+            EXPECT_EQ (stored.data(), static_cast<const char*> (c.block.getData()) + 8);
         }
     }
 
@@ -107,7 +103,7 @@ TEST (SavedStateCheck, NestingDepthCountsTheElementsStillOpen)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (SavedStateCheck::nestingDepth (bytesOf (c.text)), c.depth);
+        EXPECT_EQ (OutsideText::xmlNestingDepth (c.text), c.depth);
     }
 }
 
@@ -140,7 +136,8 @@ TEST (SavedStateCheck, StoredValuesMustBeFiniteDecimalNumbers)
 
 // States no version of the plug-in could have written are refused before the
 // framework parses them: one deep enough to exhaust the reader's stack, one
-// far larger than ours, and text that is not UTF-8. States within a wide
+// far larger than ours, text that is not UTF-8, a document type and a
+// character reference cut off at the end. States within a wide
 // margin of ours still restore, up to each limit exactly.
 TEST (SavedStateCheck, RefusesHostileStatesBeforeParsingThem)
 {
@@ -207,6 +204,13 @@ TEST (SavedStateCheck, RefusesHostileStatesBeforeParsingThem)
         { "the last surrogate, U+DFFF", withComment ("\xed\xbf\xbf"), false },
         { "U+110000, past the last code point", withComment ("\xf4\x90\x80\x80"), false },
         { "a lead byte above F4", withComment ("\xf5\x80\x80\x80"), false },
+        // The reader expands a document type's entities without bound, and
+        // reads past the end of a text that ends inside a hexadecimal reference.
+        { "a document type",
+          binaryBlock ("<!DOCTYPE Parameters [<!ENTITY v \"0.25\">]><Parameters><PARAM id=\"mix\" value=\"&v;\"/>"
+                       + close),
+          false },
+        { "a hexadecimal reference at the end", binaryBlock (open + mixParam + close + "&#x"), false },
         // Within the margin: restored.
         { "31 levels", binaryXml ("<Parameters>" + param + nested ({}, 30) + "</Parameters>"), true },
         { "32 levels", binaryXml ("<Parameters>" + param + nested ({}, 31) + "</Parameters>"), true },
@@ -219,6 +223,8 @@ TEST (SavedStateCheck, RefusesHostileStatesBeforeParsingThem)
         { "U+D7FF and U+E000 around the surrogates", withComment ("\xed\x9f\xbf \xee\x80\x80"), true },
         { "U+FFFF, U+10000 and the last code point", withComment ("\xef\xbf\xbf \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"),
           true },
+        { "closed character references",
+          binaryBlock (open + "<PARAM id=\"mix\" note=\"&#x41;&#65;&amp;\" value=\"0.25\"/>" + close), true },
         { "a quoted \">\" and \"/>\"", binaryBlock (open + "<PARAM id=\"mix\" note=\"a>b/>\" value=\"0.25\"/>" + close),
           true },
     };

@@ -26,6 +26,8 @@ A reply may hold:
     "large_bytes"   n: answer with a valid JSON list padded to n bytes
     "no_length"     true: send no Content-Length, end the body by closing
     "redirects"     n: answer with n redirects (302) in a row before the reply
+    "redirect_to"   an address: answer with one redirect (302) there instead
+                    (a request under /hop/ gets the reply)
 
 Without a behaviour file the list reply is --announcements (a JSON file) or an
 empty list, and reports get "{}".
@@ -142,6 +144,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if reply.get("drop"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+            return
+
+        if "redirect_to" in reply and not path.startswith(HOP_PREFIX):
+            self.send_response(302)
+            self.send_header("Location", reply["redirect_to"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
 
         redirects = int(reply.get("redirects", 0))

@@ -1,0 +1,102 @@
+#include "standalone/JackFallback.h"
+
+JackFallback::JackFallback (juce::AudioDeviceManager& manager, Notify notifyUser, const juce::String& typeChosenAtStart)
+    : deviceManager (manager), notify (std::move (notifyUser))
+{
+    deviceManager.addChangeListener (this);
+    check (typeChosenAtStart.isNotEmpty() ? typeChosenAtStart : deviceManager.getCurrentAudioDeviceType(), true);
+}
+
+JackFallback::~JackFallback()
+{
+    deviceManager.removeChangeListener (this);
+}
+
+bool JackFallback::isJackLibraryInstalled()
+{
+    // The same names, in the same order, as the framework's JACK type opens.
+    juce::DynamicLibrary library;
+    return library.open ("libjack.so.0") || library.open ("libjack.so");
+}
+
+juce::String JackFallback::getTitle (bool libraryFound)
+{
+    return libraryFound ? "JACK is not running" : "JACK is not installed";
+}
+
+juce::String JackFallback::getMessage (bool libraryFound, const juce::String& fallbackType)
+{
+    const auto where = fallbackType.isNotEmpty() ? fallbackType : juce::String ("no audio device");
+    const auto again = "then choose JACK again under Options > Audio/MIDI Settings.";
+
+    if (libraryFound)
+        return "No JACK server is running, so the Standalone has gone back to " + where + ".\n\n"
+               + "Start JACK (with jackd, QjackCtl, or PipeWire's JACK support), " + again;
+
+    return "The JACK library (libjack.so.0) could not be loaded, so the Standalone has gone back to " + where
+           + ".\n\nInstall libjack-jackd2-0 (or PipeWire's JACK library), start a JACK server, " + again;
+}
+
+void JackFallback::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    check (deviceManager.getCurrentAudioDeviceType(), false);
+}
+
+void JackFallback::check (const juce::String& chosenType, bool atStart)
+{
+    const auto currentType = deviceManager.getCurrentAudioDeviceType();
+    const auto isOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (chosenType != jackTypeName)
+    {
+        if (isOpen && currentType != jackTypeName)
+            lastWorkingType = currentType;
+
+        return;
+    }
+
+    if (currentType == jackTypeName && isOpen)
+        return;
+
+    auto fallbackType = currentType;
+
+    if (currentType != jackTypeName && isOpen)
+        lastWorkingType = currentType;
+
+    if (currentType == jackTypeName)
+    {
+        fallbackType = findFallbackType();
+
+        // At start the fallback is not recorded as the user's choice, so the
+        // saved settings keep JACK for a start with the server running, as they
+        // do when the framework falls back by itself. Sends a change message of
+        // its own, which finds the new type settled.
+        if (fallbackType.isNotEmpty())
+            deviceManager.setCurrentAudioDeviceType (fallbackType, ! atStart);
+    }
+
+    if (notify != nullptr)
+    {
+        const auto libraryFound = isJackLibraryInstalled();
+        notify (getTitle (libraryFound), getMessage (libraryFound, fallbackType));
+    }
+}
+
+juce::String JackFallback::findFallbackType() const
+{
+    if (lastWorkingType.isNotEmpty())
+        return lastWorkingType;
+
+    juce::String firstOther;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() == preferredFallbackTypeName)
+            return preferredFallbackTypeName;
+
+        if (firstOther.isEmpty() && type->getTypeName() != jackTypeName)
+            firstOther = type->getTypeName();
+    }
+
+    return firstOther;
+}

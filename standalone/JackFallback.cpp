@@ -58,6 +58,9 @@ void JackFallback::check (const juce::String& chosenType, bool atStart)
     if (currentType == jackTypeName && isOpen)
         return;
 
+    if (currentType == jackTypeName && openJackAfterRescan (atStart))
+        return;
+
     auto fallbackType = currentType;
 
     if (currentType != jackTypeName && isOpen)
@@ -80,6 +83,34 @@ void JackFallback::check (const juce::String& chosenType, bool atStart)
         const auto libraryFound = isJackLibraryInstalled();
         notify (getTitle (libraryFound), getMessage (libraryFound, fallbackType));
     }
+}
+
+bool JackFallback::openJackAfterRescan (bool atStart)
+{
+    juce::AudioIODeviceType* jack = nullptr;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == jackTypeName)
+            jack = type;
+
+    if (jack == nullptr)
+        return false;
+
+    jack->scanForDevices();
+    const auto outputs = jack->getDeviceNames (false);
+    const auto inputs = jack->getDeviceNames (true);
+
+    if (outputs.isEmpty() && inputs.isEmpty())
+        return false;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = outputs[jack->getDefaultDeviceIndex (false)];
+    setup.inputDeviceName = inputs[jack->getDefaultDeviceIndex (true)];
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+
+    return deviceManager.setAudioDeviceSetup (setup, ! atStart).isEmpty()
+           && deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
 juce::String JackFallback::findFallbackType() const

@@ -7,8 +7,10 @@
 // Keeps the Standalone playing when JACK is chosen but cannot be used. The
 // framework's JACK type lists no devices when libjack is missing or no server
 // runs, so choosing it would leave the Standalone silent with an empty device
-// list and no word why. This says why, and goes back to the last type that had
-// an open device (ALSA when none did yet).
+// list and no word why. The framework also lists JACK's devices only once, at
+// start, so a server started later was never found. This looks again, and
+// when there is still no server it says why and goes back to the last type that
+// had an open device (ALSA when none did yet).
 //
 // Lives on the message thread: the device manager's change messages arrive
 // there, after the choice has settled.
@@ -36,6 +38,7 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void check (const juce::String& chosenType, bool atStart);
+    bool openJackAfterRescan (bool atStart);
     juce::String findFallbackType() const;
 
     juce::AudioDeviceManager& deviceManager;

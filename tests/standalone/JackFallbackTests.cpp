@@ -61,33 +61,37 @@ private:
 };
 
 // A device type under a real type's name, with the devices it is given: a JACK
-// type with none is what the framework's JACK type shows with no server.
+// type with none is what the framework's JACK type shows with no server. Like
+// the framework's, it lists what it found at its last scan.
 class FakeType final : public juce::AudioIODeviceType
 {
 public:
     FakeType (const juce::String& name, juce::StringArray deviceNames)
-        : juce::AudioIODeviceType (name), devices (std::move (deviceNames))
+        : juce::AudioIODeviceType (name), devices (deviceNames), found (std::move (deviceNames))
     {
     }
 
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return devices; }
+    // What the next scan finds, as when a server starts or stops.
+    void setDevices (juce::StringArray deviceNames) { devices = std::move (deviceNames); }
+
+    void scanForDevices() override { found = devices; }
+    juce::StringArray getDeviceNames (bool) const override { return found; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     bool hasSeparateInputsAndOutputs() const override { return false; }
 
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
     {
-        return device != nullptr ? devices.indexOf (device->getName()) : -1;
+        return device != nullptr ? found.indexOf (device->getName()) : -1;
     }
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
-        return devices.contains (name) ? new FakeDevice (name, getTypeName()) : nullptr;
+        return found.contains (name) ? new FakeDevice (name, getTypeName()) : nullptr;
     }
 
 private:
-    juce::StringArray devices;
+    juce::StringArray devices, found;
 };
 
 struct Notice
@@ -103,7 +107,9 @@ protected:
     void makeTypes (const juce::StringArray& jackDevices)
     {
         manager.addAudioDeviceType (std::make_unique<FakeType> ("ALSA", juce::StringArray { "hw:0" }));
-        manager.addAudioDeviceType (std::make_unique<FakeType> ("JACK", jackDevices));
+        auto jackType = std::make_unique<FakeType> ("JACK", jackDevices);
+        jack = jackType.get();
+        manager.addAudioDeviceType (std::move (jackType));
     }
 
     JackFallback::Notify recordNotice()
@@ -135,6 +141,7 @@ protected:
     }
 
     juce::AudioDeviceManager manager;
+    FakeType* jack = nullptr; // owned by the manager
     std::unique_ptr<JackFallback> fallback;
     Notice notice;
 };
@@ -170,6 +177,21 @@ TEST_F (JackFallbackTest, ChoosingJackWithAServerStaysOnJackWithoutAWord)
     pumpMessages (200);
 
     EXPECT_TRUE (isOpenOn ("JACK"));
+    EXPECT_EQ (notice.count, 0);
+    EXPECT_EQ (savedType(), "JACK");
+}
+
+TEST_F (JackFallbackTest, AServerStartedAfterTheStandaloneIsFoundWhenJackIsChosen)
+{
+    makeTypes ({});
+    manager.initialise (2, 2, nullptr, true);
+    startFallback ({});
+
+    jack->setDevices ({ "system" });
+    manager.setCurrentAudioDeviceType ("JACK", true);
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return isOpenOn ("JACK"); }, 5000));
+    pumpMessages (50);
     EXPECT_EQ (notice.count, 0);
     EXPECT_EQ (savedType(), "JACK");
 }

@@ -1,5 +1,7 @@
 #include "standalone/JackFallback.h"
 
+#include <dlfcn.h>
+
 JackFallback::JackFallback (juce::AudioDeviceManager& manager, Notify notifyUser, const juce::String& typeChosenAtStart)
     : deviceManager (manager), notify (std::move (notifyUser))
 {
@@ -14,9 +16,10 @@ JackFallback::~JackFallback()
 
 bool JackFallback::isJackLibraryInstalled()
 {
-    // The same names, in the same order, as the framework's JACK type opens.
-    juce::DynamicLibrary library;
-    return library.open ("libjack.so.0") || library.open ("libjack.so");
+    // The same names, in the same order, as the framework's JACK type opens,
+    // and like it never closed: unloading libjack leaks what its static
+    // initialisers made. In the Standalone the framework holds it open already.
+    return dlopen ("libjack.so.0", RTLD_LAZY) != nullptr || dlopen ("libjack.so", RTLD_LAZY) != nullptr;
 }
 
 juce::String JackFallback::getTitle (bool libraryFound)

@@ -249,10 +249,14 @@ TEST_F (JackFallbackTest, AStartOnAlsaIsLeftAlone)
 
 TEST (StandaloneDeviceTypes, TheAudioSettingsOfferJackBesideAlsa)
 {
+    // The types the settings dialog lists, made as the device manager makes
+    // them but not scanned: a scan with no server leaks inside libjack.
     juce::AudioDeviceManager manager;
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    manager.createAudioDeviceTypes (types);
     juce::StringArray names;
 
-    for (auto* type : manager.getAvailableDeviceTypes())
+    for (auto* type : types)
         names.add (type->getTypeName());
 
     EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ").toStdString();

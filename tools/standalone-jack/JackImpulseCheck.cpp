@@ -9,7 +9,10 @@
 // directly, and that reference path shows where the impulse left.
 //
 // Usage: VellotapJackImpulseCheck --client <name> [--seconds <capture length>]
-// Exit status 0 when the echoes match, 1 otherwise.
+// Exit status 0 when the echoes match, 1 when they do not, and 3 when the
+// capture itself was spoilt (an xrun, or the impulse missing from the reference
+// path: a loaded machine running the server without real-time scheduling) and
+// is worth repeating with a fresh plug-in.
 
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
@@ -44,7 +47,16 @@ struct Capture
     // The frame time of the cycle that carries the impulse; -1 until sent.
     std::atomic<int64_t> impulseFrame { -1 };
     std::atomic<int64_t> framesRecorded { 0 };
+    std::atomic<int> xruns { 0 };
 };
+
+constexpr int spoilt = 3;
+
+int countXrun (void* argument)
+{
+    ++static_cast<Capture*> (argument)->xruns;
+    return 0;
+}
 
 int processSource (jack_nframes_t numFrames, void* argument)
 {
@@ -191,7 +203,7 @@ int main (int argc, char* argv[])
     if (capture.source == nullptr || capture.sink == nullptr)
     {
         std::cerr << "no JACK server to connect to (status " << (int) status << ")\n";
-        return 1;
+        return spoilt;
     }
 
     const auto sampleRate = (double) jack_get_sample_rate (capture.source);
@@ -210,6 +222,7 @@ int main (int argc, char* argv[])
 
     jack_set_process_callback (capture.source, processSource, &capture);
     jack_set_process_callback (capture.sink, processSink, &capture);
+    jack_set_xrun_callback (capture.source, countXrun, &capture);
 
     if (jack_activate (capture.source) != 0 || jack_activate (capture.sink) != 0)
     {
@@ -228,7 +241,8 @@ int main (int argc, char* argv[])
     {
         // The plug-in's client notices new connections on its message thread
         // before it passes audio through them.
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        capture.xruns.store (0);
         capture.armed.store (true);
 
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * (seconds + 10.0);
@@ -247,7 +261,13 @@ int main (int argc, char* argv[])
     {
         std::cerr << "the capture did not complete: " << capture.framesRecorded.load() << " of " << length
                   << " frames\n";
-        return 1;
+        return spoilt;
+    }
+
+    if (capture.xruns.load() > 0)
+    {
+        std::cerr << "the server reported " << capture.xruns.load() << " xruns during the capture\n";
+        return spoilt;
     }
 
     VELLOTAPAudioProcessor processor;
@@ -260,7 +280,7 @@ int main (int argc, char* argv[])
     if (reference != 0)
     {
         std::cerr << "the reference path's impulse arrived at " << reference << ", not at 0\n";
-        return 1;
+        return spoilt;
     }
 
     auto failures = 0;

@@ -50,7 +50,10 @@ cat > "$settings" << 'XML'
 </PROPERTIES>
 XML
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+# Without real-time scheduling, on a machine busy with other tests, a client can
+# miss a cycle now and then: a long client time-out keeps the server from
+# dropping it, and long periods leave each cycle room.
+jackd --no-realtime --timeout 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
 for _ in $(seq 1 100); do
     jack_lsp > /dev/null 2>&1 && break
@@ -106,10 +109,19 @@ saved_device_type()
     sed -n 's/.*deviceType="\([^"]*\)".*/\1/p' "$settings"
 }
 
-start_standalone
-wait_for_ports "set to JACK"
-"$impulse_check" --client VELLOTAP
-quit_standalone
+# A capture spoilt by the machine (an xrun: the server runs without real-time
+# scheduling here) is repeated with a fresh Standalone, whose delay lines hold
+# nothing of the last impulse.
+for attempt in 1 2 3 4; do
+    start_standalone
+    wait_for_ports "set to JACK"
+    status=0
+    "$impulse_check" --client VELLOTAP || status=$?
+    quit_standalone
+    [ "$status" -eq 3 ] && [ "$attempt" -lt 4 ] && { echo "spoilt capture: again"; continue; }
+    [ "$status" -eq 0 ] || { echo "the impulse did not come back as the default patch says"; exit 1; }
+    break
+done
 [ "$(saved_device_type)" = JACK ] || { cat "$settings"; echo "the JACK choice was not saved"; exit 1; }
 
 start_standalone

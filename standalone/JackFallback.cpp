@@ -50,27 +50,19 @@ void JackFallback::check (const juce::String& chosenType, bool atStart)
     const auto currentType = deviceManager.getCurrentAudioDeviceType();
     const auto isOpen = deviceManager.getCurrentAudioDevice() != nullptr;
 
-    if (chosenType != jackTypeName)
-    {
-        if (isOpen && currentType != jackTypeName)
-            lastWorkingType = currentType;
+    if (isOpen && currentType != jackTypeName)
+        lastWorkingType = currentType;
 
-        return;
-    }
-
-    if (currentType == jackTypeName && isOpen)
-        return;
-
-    if (currentType == jackTypeName && openJackAfterRescan (atStart))
+    if (chosenType != jackTypeName || (currentType == jackTypeName && isOpen))
         return;
 
     auto fallbackType = currentType;
 
-    if (currentType != jackTypeName && isOpen)
-        lastWorkingType = currentType;
-
     if (currentType == jackTypeName)
     {
+        if (openJackAfterRescan (atStart))
+            return;
+
         fallbackType = findFallbackType();
 
         // At start the fallback is not recorded as the user's choice, so the

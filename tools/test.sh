@@ -3,6 +3,10 @@
 # subsystem and the test host against the freshly built VST3 and LV2 bundles;
 # then the unit tests again in Debug, under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and the threading cases under ThreadSanitizer.
+#
+# Every test and benchmark runs through tools/loopback-only.sh: in a network
+# namespace with only loopback, so no test reaches beyond this machine (the
+# default build's announcement host lies under ".example" and is looked up).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,25 +15,25 @@ tools/install-dependencies.sh
 export CCACHE_SLOPPINESS=time_macros
 cmake --preset release
 cmake --build --preset release
-ctest --preset release
+tools/loopback-only.sh ctest --preset release
 
 # Each benchmark once, briefly: they must build and run; their figures are read
 # by people (a timing depends on the machine, and no test judges one).
-build/release/bench/VellotapBenchmarks --benchmark_min_time=0.01
+tools/loopback-only.sh build/release/bench/VellotapBenchmarks --benchmark_min_time=0.01
 
 # The unit tests once more with the framework's assertions on: a debug build
 # must run them without tripping one.
 cmake --preset debug
 cmake --build --preset debug --target VellotapUnitTests
-ctest --preset debug --exclude-regex '^(PluginHost|EditorPictures)\.'
+tools/loopback-only.sh ctest --preset debug --exclude-regex '^(PluginHost|EditorPictures)\.'
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # threading cases under ThreadSanitizer. Only the test executables are built
 # there, not the bundles. Any report fails the run.
 cmake --preset asan
 cmake --build --preset asan --target VellotapUnitTests
-ctest --preset asan
+tools/loopback-only.sh ctest --preset asan
 
 cmake --preset tsan
 cmake --build --preset tsan --target ProcessorTests
-ctest --preset tsan
+tools/loopback-only.sh ctest --preset tsan

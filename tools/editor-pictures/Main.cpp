@@ -5,10 +5,11 @@
 // timer ticks and the controls' own mouse callbacks) but without the clock, so
 // every run draws the same pixels.
 //
-// Usage: VellotapEditorPictures --out <folder> [--readme <file.png>]
+// Usage: VellotapEditorPictures --out <folder> [--readme <file.png>] [--icon <file.png>]
 // Each state is written to <folder>/<state>.png; --readme also writes the
 // after-sweep picture to the given file (the README's picture), and the same
-// drawn at scale 2 beside it (<file>@2x.png).
+// drawn at scale 2 beside it (<file>@2x.png); --icon writes the application
+// icon, the first tap's knobs after the sweep, 256 x 256.
 //
 // Drawn at scale 2 (as a host's content scale 2 or a desktop at scale 2 shows
 // the editor) it writes after-sweep@2x.png and idle@2x.png: the window at rest,
@@ -120,7 +121,7 @@ public:
         editor.reset();
     }
 
-    int run (const juce::File& readmePicture)
+    int run (const juce::File& readmePicture, const juce::File& icon)
     {
         failures.check (editor != nullptr, "the processor made a VELLOTAPAudioProcessorEditor");
         if (editor == nullptr)
@@ -161,6 +162,9 @@ public:
         }
 
         shootIdle();
+
+        if (icon != juce::File())
+            writeIcon (icon);
 
         const auto listOpen = openList();
         const auto list = EditorLayout::listAreas[0];
@@ -218,6 +222,21 @@ private:
                         state + " is " + juce::String (EditorLayout::editorWidth) + " x "
                             + juce::String (EditorLayout::editorHeight));
         return picture;
+    }
+
+    // A square around the first knob cell, drawn at the background's own scale
+    // and scaled down, so that it is as sharp as the artwork allows.
+    void writeIcon (const juce::File& file)
+    {
+        constexpr int iconSize = 256;
+        const auto& cell = EditorLayout::knobCells[0];
+        const auto side = cell.bounds.getHeight() + 9;
+        const auto area = juce::Rectangle<int> (side, side).withCentre (cell.indicatorCentre().toInt());
+        const auto drawn = editor->createComponentSnapshot (area, true, (float) EditorLayout::backgroundScale);
+        const auto icon = drawn.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality)
+                              .convertedToFormat (juce::Image::ARGB);
+        failures.check (icon.getWidth() == iconSize && icon.getHeight() == iconSize, "the icon is 256 x 256");
+        write (icon, file);
     }
 
     // A picture of a state, also written out for a person to look at.
@@ -368,18 +387,20 @@ int main (int argc, char** argv)
     const auto out = valueOf ("--out");
     if (out.isEmpty())
     {
-        std::cerr << "usage: VellotapEditorPictures --out <folder> [--readme <file.png>]\n";
+        std::cerr << "usage: VellotapEditorPictures --out <folder> [--readme <file.png>] [--icon <file.png>]\n";
         return 2;
     }
 
     const auto readme = valueOf ("--readme");
+    const auto icon = valueOf ("--icon");
+    const auto fileOrNone = [] (const juce::String& path)
+    { return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path); };
 
     juce::ScopedJuceInitialiser_GUI framework;
     int result = 0;
     {
         EditorPictures pictures (juce::File::getCurrentWorkingDirectory().getChildFile (out));
-        result = pictures.run (readme.isEmpty() ? juce::File()
-                                                : juce::File::getCurrentWorkingDirectory().getChildFile (readme));
+        result = pictures.run (fileOrNone (readme), fileOrNone (icon));
     }
     return result;
 }

@@ -107,21 +107,29 @@ struct StreamSections
     Wide filter (int group, Wide x) noexcept { return high[group].process (low[group].process (x)); }
 };
 
+// Whether every tap is filtered and has a share in the sum, as in most blocks:
+// known when the loops are built, their per-tap choices fold away.
+enum class Taps
+{
+    any,
+    allFilteredAndSummed
+};
+
 // The taps' shares of one channel in tap order, the first one alone: the same
 // roundings as clearing the sum, scaling the first tap into it and adding the
-// rest. taps[i] is what tap i gives, filtered or not.
-template <typename Sample>
-Sample sumShares (const Sample (&taps)[4], const Streams& plan) noexcept
+// rest. shares[i] is what tap i gives, filtered or not.
+template <Taps taps, typename Sample>
+Sample sumShares (const Sample (&shares)[4], const Streams& plan) noexcept
 {
     Sample sum {};
     bool first = true;
 
     for (size_t i = 0; i < 4; ++i)
     {
-        if (! plan.summed[i])
+        if (taps == Taps::any && ! plan.summed[i])
             continue;
 
-        sum = first ? taps[i] * plan.levels[i] : sum + taps[i] * plan.levels[i];
+        sum = first ? shares[i] * plan.levels[i] : sum + shares[i] * plan.levels[i];
         first = false;
     }
 
@@ -130,19 +138,21 @@ Sample sumShares (const Sample (&taps)[4], const Streams& plan) noexcept
 
 // What each tap with a share gives on one channel at sample n, for Sample's
 // lanes of samples from n on: its filtered stream, or its own samples as they are.
-template <typename Sample, typename Filtered>
-void sharesAt (const Streams& plan, int channel, int n, Filtered filteredStream, Sample (&taps)[4]) noexcept
+template <Taps taps, typename Sample, typename Filtered>
+void sharesAt (const Streams& plan, int channel, int n, Filtered filteredStream, Sample (&shares)[4]) noexcept
 {
     for (size_t i = 0; i < 4; ++i)
     {
         const auto s = channel * 4 + (int) i;
 
-        if (plan.summed[i])
-            taps[i] = plan.filtered[i] ? filteredStream (s) : load<Sample> (plan.unfiltered[(size_t) s] + n);
+        if (taps == Taps::allFilteredAndSummed)
+            shares[i] = filteredStream (s);
+        else if (plan.summed[i])
+            shares[i] = plan.filtered[i] ? filteredStream (s) : load<Sample> (plan.unfiltered[(size_t) s] + n);
     }
 }
 
-template <typename Wide>
+template <Taps taps, typename Wide>
 void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, float* wetLeft, float* wetRight)
 {
     constexpr int lanes = lanesOf<Wide>, groups = StreamSections<Wide>::groups;
@@ -174,10 +184,10 @@ void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, f
 
         const auto stream = [&x] (int s) { return x[s / lanes][s % lanes]; };
         Wide left[4], right[4];
-        sharesAt (plan, 0, n, stream, left);
-        sharesAt (plan, 1, n, stream, right);
-        store (wetLeft + n, sumShares (left, plan));
-        store (wetRight + n, sumShares (right, plan));
+        sharesAt<taps> (plan, 0, n, stream, left);
+        sharesAt<taps> (plan, 1, n, stream, right);
+        store (wetLeft + n, sumShares<taps> (left, plan));
+        store (wetRight + n, sumShares<taps> (right, plan));
     }
 
     // The last few samples one at a time, each sample's streams gathered into
@@ -197,10 +207,10 @@ void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, f
 
         const auto stream = [&x] (int s) { return x[s]; };
         float left[4], right[4];
-        sharesAt (plan, 0, n, stream, left);
-        sharesAt (plan, 1, n, stream, right);
-        wetLeft[n] = sumShares (left, plan);
-        wetRight[n] = sumShares (right, plan);
+        sharesAt<taps> (plan, 0, n, stream, left);
+        sharesAt<taps> (plan, 1, n, stream, right);
+        wetLeft[n] = sumShares<taps> (left, plan);
+        wetRight[n] = sumShares<taps> (right, plan);
     }
 }
 
@@ -209,7 +219,14 @@ void runAll (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShel
              float* wetRight)
 {
     StreamSections<Wide> sections (lowShelf, highShelf);
-    run (plan, sections, numSamples, wetLeft, wetRight);
+    const auto everyTap = wetLeft != nullptr && plan.filtered == std::array<bool, 4> { true, true, true, true }
+                          && plan.summed == std::array<bool, 4> { true, true, true, true };
+
+    if (everyTap)
+        run<Taps::allFilteredAndSummed> (plan, sections, numSamples, wetLeft, wetRight);
+    else
+        run<Taps::any> (plan, sections, numSamples, wetLeft, wetRight);
+
     sections.keepStates (lowShelf, highShelf);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The host's X11 window that the plug-in's window is put into.
+class Lv2HostWindow
+{
+public:
+    explicit Lv2HostWindow (void* windowHandle) : handle (windowHandle) {}
+
+    void* getHandle() const noexcept { return handle; }
+
+    // Its size in the display's own pixels, or an empty rectangle when the
+    // display cannot say.
+    juce::Rectangle<int> physicalSize() const;
+
+private:
+    void* handle = nullptr;
+};

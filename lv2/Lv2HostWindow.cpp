@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 juce::Rectangle<int> Lv2HostWindow::physicalSize() const
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -24,4 +26,26 @@ juce::Rectangle<int> Lv2HostWindow::physicalSize() const
         return {};
 
     return { (int) width, (int) height };
+}
+
+float Lv2HostWindow::toolkitScale()
+{
+    if (const auto* gdkScale = std::getenv ("GDK_SCALE"))
+    {
+        const auto scale = std::atoi (gdkScale);
+
+        if (scale >= 1 && scale <= 8)
+            return (float) scale;
+    }
+
+    if (const auto* settings = juce::XWindowSystem::getInstance()->getXSettings())
+    {
+        const auto setting = settings->getSetting (juce::XWindowSystem::getWindowScalingFactorSettingName());
+
+        if (setting.isValid() && setting.type == juce::XWindowSystemUtilities::XSetting::Type::integer
+            && setting.integerValue >= 1 && setting.integerValue <= 8)
+            return (float) setting.integerValue;
+    }
+
+    return 1.0f;
 }

@@ -14,6 +14,12 @@ public:
     // display cannot say.
     juce::Rectangle<int> physicalSize() const;
 
+    // How many display pixels a GTK host gives each of its own: GDK_SCALE in
+    // the host's environment, else the desktop's Gdk/WindowScalingFactor
+    // (XSETTINGS), else 1. A size the window asks such a host for is counted in
+    // the host's pixels.
+    static float toolkitScale();
+
 private:
     void* handle = nullptr;
 };

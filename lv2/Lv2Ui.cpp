@@ -129,9 +129,8 @@ float Lv2Ui::desktopScale()
 {
     // GTK hosts draw at GDK_SCALE when it is set, whatever the desktop says;
     // the window runs in the host's process and goes by the same setting.
-    if (const auto* gdkScale = std::getenv ("GDK_SCALE"))
-        if (const auto scale = sensibleScale (std::atof (gdkScale)))
-            return *scale;
+    if (std::getenv ("GDK_SCALE") != nullptr)
+        return Lv2HostWindow::toolkitScale();
 
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         if (const auto scale = sensibleScale (display->scale))
@@ -162,7 +161,7 @@ Lv2Ui::Lv2Ui (Lv2Plugin& pluginToUse, const Host& hostToUse)
     frame->setVisible (true);
 
     plugin.getProcessor().addListener (this);
-    fitToFrame ((editor.toFloat() * scale).toNearestInt());
+    fitToFrame (initialFrame());
     requestFrame();
 }
 
@@ -191,17 +190,35 @@ void Lv2Ui::fitToFrame (juce::Rectangle<int> physicalFrame)
     frame->placeEditor (editorScale / platformScale);
 }
 
-// Asks the host for a frame of the editor's size at the window's scale. A host
-// that names a scale counts the frame in the display's pixels; the GTK hosts,
-// which name none, count in their own and scale the request themselves.
+// The frame to ask the host for: the editor's size at the window's scale. A
+// host that names a scale counts the frame in the display's pixels; the GTK
+// hosts, which name none, count in their own and scale the request themselves.
+juce::Rectangle<int> Lv2Ui::requestedFrame() const
+{
+    const auto factor = hostNamesScale ? scale : scale / Lv2HostWindow::toolkitScale();
+    return (frame->editorBounds().toFloat() * factor).toNearestInt();
+}
+
+// The window's own size until the host has made the frame. GTK hosts also read
+// an embedded window's size as a request: counted in the host's pixels when
+// GDK_SCALE sets the host's scale, in the display's when the desktop's
+// XSETTINGS do (measured with jalv.gtk3), so the window keeps to what it asks
+// for in the one case and to the display size in the other.
+juce::Rectangle<int> Lv2Ui::initialFrame() const
+{
+    if (! hostNamesScale && std::getenv ("GDK_SCALE") != nullptr)
+        return requestedFrame();
+
+    return (frame->editorBounds().toFloat() * scale).toNearestInt();
+}
+
 void Lv2Ui::requestFrame()
 {
     if (host.resize == nullptr || host.resize->ui_resize == nullptr)
         return;
 
-    const auto editor = frame->editorBounds().toFloat() * (hostNamesScale ? scale : 1.0f);
-    host.resize->ui_resize (host.resize->handle, juce::roundToInt (editor.getWidth()),
-                            juce::roundToInt (editor.getHeight()));
+    const auto size = requestedFrame();
+    host.resize->ui_resize (host.resize->handle, size.getWidth(), size.getHeight());
 }
 
 int Lv2Ui::hostResized (int width, int height)
@@ -327,7 +344,7 @@ std::uint32_t Lv2Ui::setOptions (const LV2_Options_Option* options)
         {
             scale = *newScale;
             hostNamesScale = true;
-            fitToFrame ((frame->editorBounds().toFloat() * scale).toNearestInt());
+            fitToFrame (initialFrame());
             requestFrame();
         }
     }

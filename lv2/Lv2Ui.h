@@ -82,6 +82,8 @@ private:
     void writeToHost (std::uint32_t index);
     void touchHost (int index, bool grabbed);
     void fitToFrame (juce::Rectangle<int> physicalFrame);
+    juce::Rectangle<int> requestedFrame() const;
+    juce::Rectangle<int> initialFrame() const;
     void requestFrame();
 
     Lv2MessageLoop::HostDriven messageLoop;

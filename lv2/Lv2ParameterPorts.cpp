@@ -6,13 +6,6 @@
 
 namespace
 {
-// Ports are compared by their bits: a NaN that stays a NaN is no change, and
-// +0 and -0 are both kept apart from what they were.
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
 // The parameter tree's names for a parameter's entry and its value.
 const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
@@ -21,6 +14,11 @@ const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 // once.
 constexpr int catchUpIntervalMs = 30;
 } // namespace
+
+bool Lv2ParameterPorts::sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
 
 Lv2ParameterPorts::Lv2ParameterPorts (juce::AudioProcessorValueTreeState& stateToUse) : state (stateToUse)
 {

@@ -56,6 +56,10 @@ public:
 
     juce::RangedAudioParameter& parameter (std::uint32_t index) const noexcept { return *parameters[index]; }
 
+    // Port values are compared by their bits: a NaN that stays a NaN is no
+    // change, and +0 and -0 are told apart.
+    static bool sameBits (float a, float b) noexcept;
+
 private:
     void timerCallback() override;
     void passOnAppliedValues();

@@ -1,5 +1,7 @@
 #include "lv2/Lv2Plugin.h"
 
+#include "lv2/Lv2Features.h"
+
 #include "lv2/Lv2Uris.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 
@@ -11,15 +13,6 @@
 
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-
-    return nullptr;
-}
-
 // The host's largest block, when its options name one as a whole number.
 juce::Optional<int> maximumBlockLengthIn (const LV2_Options_Option* options, const LV2_URID_Map& map)
 {
@@ -58,12 +51,12 @@ std::unique_ptr<VELLOTAPAudioProcessor> createProcessor()
 
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create (double sampleRate, const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    const auto* map = static_cast<const LV2_URID_Map*> (Lv2Features::find (features, LV2_URID__map));
 
     if (map == nullptr || sampleRate <= 0.0 || ! std::isfinite (sampleRate))
         return nullptr;
 
-    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (Lv2Features::find (features, LV2_OPTIONS__options));
     const auto blockLength = maximumBlockLengthIn (options, *map).orFallback (fallbackBlockLength);
 
     return std::unique_ptr<Lv2Plugin> (

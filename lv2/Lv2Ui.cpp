@@ -1,5 +1,6 @@
 #include "lv2/Lv2Ui.h"
 
+#include "lv2/Lv2Features.h"
 #include "lv2/Lv2Plugin.h"
 
 #include <lv2/atom/atom.h>
@@ -11,20 +12,6 @@
 
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-
-    return nullptr;
-}
-
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
 // A usable scale: finite, and between a half and eight.
 juce::Optional<float> sensibleScale (double value)
 {
@@ -106,8 +93,8 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controll
                                       const LV2_Feature* const* features)
 {
     // The host hands over the handle lv2_descriptor's instantiate returned.
-    auto* plugin = static_cast<Lv2Plugin*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
-    auto* parent = const_cast<void*> (featureData (features, LV2_UI__parent));
+    auto* plugin = static_cast<Lv2Plugin*> (const_cast<void*> (Lv2Features::find (features, LV2_INSTANCE_ACCESS_URI)));
+    auto* parent = const_cast<void*> (Lv2Features::find (features, LV2_UI__parent));
 
     if (plugin == nullptr || parent == nullptr || write == nullptr)
         return nullptr;
@@ -115,12 +102,12 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controll
     Host host;
     host.write = write;
     host.controller = controller;
-    host.touch = static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch));
-    host.resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
-    host.map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    host.touch = static_cast<const LV2UI_Touch*> (Lv2Features::find (features, LV2_UI__touch));
+    host.resize = static_cast<const LV2UI_Resize*> (Lv2Features::find (features, LV2_UI__resize));
+    host.map = static_cast<const LV2_URID_Map*> (Lv2Features::find (features, LV2_URID__map));
     host.parent = parent;
-    host.scaleFactor =
-        scaleFactorIn (static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options)), host.map);
+    host.scaleFactor = scaleFactorIn (
+        static_cast<const LV2_Options_Option*> (Lv2Features::find (features, LV2_OPTIONS__options)), host.map);
 
     return std::make_unique<Lv2Ui> (*plugin, host);
 }
@@ -260,7 +247,7 @@ void Lv2Ui::portEvent (std::uint32_t index, std::uint32_t size, std::uint32_t fo
     std::memcpy (&value, buffer, sizeof (float));
     auto& ports = plugin.getParameterPorts();
 
-    if (sameBits (value, ports.lastPortValue (index)) && ! ports.matchesParameter (index, value))
+    if (Lv2ParameterPorts::sameBits (value, ports.lastPortValue (index)) && ! ports.matchesParameter (index, value))
         writeToHost (index);
 }
 

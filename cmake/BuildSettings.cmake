@@ -15,6 +15,8 @@ set(VELLOTAP_ANNOUNCEMENT_SERVER_BASE_URL "https://announcements.dorvanaudio.exa
     CACHE STRING "Scheme and host of the announcement server, no trailing slash")
 set(VELLOTAP_WEB_PAGE_URL "https://www.dorvanaudio.example"
     CACHE STRING "The maker's web page, opened from the editor's logo")
+set(VELLOTAP_MAKER_EMAIL ""
+    CACHE STRING "The maker's contact address (no mailto:), named in the LV2 description when given")
 
 option(VELLOTAP_INSTALL_PLUGINS "Copy the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2 after building" OFF)
 

@@ -1,7 +1,8 @@
 # Sourced by the scripts that need a display of their own.
 #
 # start_virtual_display <work folder> [Xvfb options] starts Xvfb on a free display with a fixed 1024 x 768 screen, sets xvfb_pid
-# and exports DISPLAY. The caller kills xvfb_pid when it is done.
+# and exports DISPLAY. The caller kills xvfb_pid when it is done. VIRTUAL_DISPLAY_SCREEN (e.g. 2048x1536x24) asks for
+# another screen size.
 #
 # The number is kept well away from :0: a program with no DISPLAY set falls
 # back to :0, and a headless test running beside these scripts must not find
@@ -14,7 +15,7 @@ start_virtual_display()
     local number
     for number in $(seq 150 250); do
         rm -f "$work/display"
-        Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+        Xvfb ":$number" -displayfd 3 -screen 0 "${VIRTUAL_DISPLAY_SCREEN:-1024x768x24}" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
         xvfb_pid=$!
         for _ in $(seq 1 200); do
             [ -s "$work/display" ] && break

@@ -70,11 +70,10 @@ protected:
         instance->prepareToPlay (sampleRate, blockSize);
     }
 
-    // An LV2 plug-in reports parameter changes to its host from its run call, so
-    // a restored state shows only once a few blocks have been processed.
+    // The framework's LV2 host hands parameter values to the ports when it runs
+    // the plug-in: a few blocks make what was set or restored show everywhere.
     static void settle (juce::AudioPluginInstance& plugin)
     {
-        plugin.prepareToPlay (sampleRate, blockSize);
         juce::AudioBuffer<float> silence (2, blockSize);
         juce::MidiBuffer midi;
 

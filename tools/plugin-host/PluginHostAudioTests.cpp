@@ -45,7 +45,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadAt (Format format, double rate)
 
 // As a host does it: the instance takes the rate from prepareToPlay. (Setting
 // the rate first would make the framework's VST3 host take the call for one
-// that changes nothing, and skip it.)
+// that changes nothing, and skip it.) The tests set parameters after it: the
+// framework's LV2 host makes a new instance here, from a state that holds only
+// what it has already handed to the ports.
 void prepareAt (juce::AudioPluginInstance& plugin, double rate)
 {
     plugin.prepareToPlay (rate, blockSize);
@@ -69,11 +71,11 @@ TEST_P (HostedPlugin, EchoesLandOnTheNoteGridAtTheHostTempo)
     const auto render = [this] (double bpm, int length, int silencedTap)
     {
         auto plugin = loadAt (GetParam(), sampleRate);
+        prepareAt (*plugin, sampleRate);
 
         if (silencedTap >= 0)
             withId (*plugin, GetParam(), noteId (silencedTap)).setValueNotifyingHost (0.0f);
 
-        prepareAt (*plugin, sampleRate);
         return PluginHost::renderImpulse (*plugin, bpm, length, blockSize);
     };
 
@@ -131,14 +133,14 @@ TEST_P (HostedPlugin, EchoesFollowTheHostSampleRate)
         SCOPED_TRACE (c.rate);
 
         auto plugin = loadAt (GetParam(), c.rate);
-        soloTap (*plugin, GetParam(), 0, quarter);
         prepareAt (*plugin, c.rate);
+        soloTap (*plugin, GetParam(), 0, quarter);
         auto output = PluginHost::renderImpulse (*plugin, 120.0, c.quarterNote + blockSize, blockSize);
         EXPECT_EQ (firstAudibleSample (output, 0), c.quarterNote + fractionCarry[0]);
 
         plugin = loadAt (GetParam(), c.rate);
-        soloTap (*plugin, GetParam(), 3, bar);
         prepareAt (*plugin, c.rate);
+        soloTap (*plugin, GetParam(), 3, bar);
         output = PluginHost::renderImpulse (*plugin, 120.0, c.wholeBar + blockSize, blockSize);
         EXPECT_EQ (firstAudibleSample (output, 0), c.wholeBar + fractionCarry[3]);
     }
@@ -156,12 +158,15 @@ TEST_P (HostedPlugin, PreparingAgainAtANewRateMovesTheEchoes)
 
     const Step steps[] = { { 48000.0, 24000 }, { 96000.0, 48000 }, { 44100.0, 22050 }, { 192000.0, 96000 } };
 
-    soloTap (*instance, GetParam(), 0, 7);
-
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.rate);
         prepareAt (*instance, step.rate);
+
+        // Set once: the parameters must survive every new preparation.
+        if (&step == steps)
+            soloTap (*instance, GetParam(), 0, 7);
+
         const auto output = PluginHost::renderImpulse (*instance, 120.0, step.quarterNote + blockSize, blockSize);
         EXPECT_EQ (firstAudibleSample (output, 0), step.quarterNote + fractionCarry[0]);
     }
@@ -170,11 +175,11 @@ TEST_P (HostedPlugin, PreparingAgainAtANewRateMovesTheEchoes)
 TEST_P (HostedPlugin, PingPongEchoesAlternateSides)
 {
     // Tap 1 alone, on an eighth-note triplet, bouncing.
+    prepare();
     for (int tap = 1; tap < 4; ++tap)
         setChoice (noteId (tap), 0, noteChoices);
     setChoice (noteId (0), 11, noteChoices);
     setChoice (modeId (0), 1, modeChoices);
-    prepare();
 
     // An eighth-note triplet at 90 BPM is 10666 samples, plus tap 1's fraction.
     const double period = 10666.0 + 1.7916267;
@@ -212,13 +217,13 @@ TEST_P (HostedPlugin, EveryMenuEntrySelectsItsOwnChoice)
     {
         SCOPED_TRACE (note.name);
         auto plugin = loadAt (GetParam(), sampleRate);
+        prepareAt (*plugin, sampleRate);
         soloTap (*plugin, GetParam(), 0, 0);
 
         auto& p = withId (*plugin, GetParam(), noteId (0));
         p.setValueNotifyingHost (p.getValueForText (note.name));
         EXPECT_EQ (p.getText (p.getValue(), 100), juce::String (note.name));
 
-        prepareAt (*plugin, sampleRate);
         const auto output = PluginHost::renderImpulse (*plugin, 120.0, juce::jmax (note.delay, 6000) + 4, blockSize);
         EXPECT_EQ (firstAudibleSample (output, 0), note.delay == 0 ? -1 : note.delay + fractionCarry[0]);
     }
@@ -238,13 +243,13 @@ TEST_P (HostedPlugin, EveryMenuEntrySelectsItsOwnChoice)
     {
         SCOPED_TRACE (mode.name);
         auto plugin = loadAt (GetParam(), sampleRate);
+        prepareAt (*plugin, sampleRate);
         soloTap (*plugin, GetParam(), 0, 13);
 
         auto& p = withId (*plugin, GetParam(), modeId (0));
         p.setValueNotifyingHost (p.getValueForText (mode.name));
         EXPECT_EQ (p.getText (p.getValue(), 100), juce::String (mode.name));
 
-        prepareAt (*plugin, sampleRate);
         const auto output = PluginHost::renderImpulse (*plugin, 120.0, 13000, blockSize);
         EXPECT_EQ (firstAudibleSample (output, 0), 6001);
         EXPECT_EQ (firstAudibleSample (output, 1), mode.rightEcho);

@@ -11,31 +11,31 @@ struct ExpectedParameter
     const char* name;
     float defaultNormalised;
     const char* defaultText; // what the plug-in itself says
-    const char* lv2DefaultText; // LV2 carries no value texts: the host shows the plain number or the choice label
+    const char* lv2DefaultText; // LV2 carries no value texts: the host shows the plain number or the menu entry
 };
 
 // What a host lists, in the plug-in's host order.
 const ExpectedParameter hostOrder[] = {
     { "delay1_enabled", "Delay 1 Enabled", 1.0f, "On", "On" },
-    { "delay1_note", "Delay 1 Note", 13.0f / 18.0f, "1/16", nullptr },
+    { "delay1_note", "Delay 1 Note", 13.0f / 18.0f, "1/16", "1/16" },
     { "delay1_mode", "Delay 1 Mode", 0.0f, "Standard", "Standard" },
     { "delay1_feedback", "Delay 1 Feedback", 0.3f / 0.95f, "29%", "0.3" },
     { "delay1_tone", "Delay 1 Tone", 0.5f, "Neutral", "0.5" },
     { "delay1_volume", "Delay 1 Volume", 0.5f, "50%", "0.5" },
     { "delay2_enabled", "Delay 2 Enabled", 1.0f, "On", "On" },
-    { "delay2_note", "Delay 2 Note", 10.0f / 18.0f, "1/8", nullptr },
+    { "delay2_note", "Delay 2 Note", 10.0f / 18.0f, "1/8", "1/8" },
     { "delay2_mode", "Delay 2 Mode", 0.0f, "Standard", "Standard" },
     { "delay2_feedback", "Delay 2 Feedback", 0.3f / 0.95f, "29%", "0.3" },
     { "delay2_tone", "Delay 2 Tone", 0.5f, "Neutral", "0.5" },
     { "delay2_volume", "Delay 2 Volume", 0.5f, "50%", "0.5" },
     { "delay3_enabled", "Delay 3 Enabled", 1.0f, "On", "On" },
-    { "delay3_note", "Delay 3 Note", 7.0f / 18.0f, "1/4", nullptr },
+    { "delay3_note", "Delay 3 Note", 7.0f / 18.0f, "1/4", "1/4" },
     { "delay3_mode", "Delay 3 Mode", 0.0f, "Standard", "Standard" },
     { "delay3_feedback", "Delay 3 Feedback", 0.3f / 0.95f, "29%", "0.3" },
     { "delay3_tone", "Delay 3 Tone", 0.5f, "Neutral", "0.5" },
     { "delay3_volume", "Delay 3 Volume", 0.5f, "50%", "0.5" },
     { "delay4_enabled", "Delay 4 Enabled", 1.0f, "On", "On" },
-    { "delay4_note", "Delay 4 Note", 4.0f / 18.0f, "1/2", nullptr },
+    { "delay4_note", "Delay 4 Note", 4.0f / 18.0f, "1/2", "1/2" },
     { "delay4_mode", "Delay 4 Mode", 0.0f, "Standard", "Standard" },
     { "delay4_feedback", "Delay 4 Feedback", 0.3f / 0.95f, "29%", "0.3" },
     { "delay4_tone", "Delay 4 Tone", 0.5f, "Neutral", "0.5" },
@@ -44,16 +44,17 @@ const ExpectedParameter hostOrder[] = {
     { "tempo_override_bpm", "Tempo Override BPM", 0.4f, "120 BPM", "120" },
 };
 
-// The parameter ids an LV2 bundle declares, in the order it declares them.
-juce::StringArray declaredLv2Parameters (const juce::File& bundle)
+// The symbols of the LV2 bundle's ports, in the order it declares them: the
+// parameters first, by their ids.
+juce::StringArray declaredLv2Ports (const juce::File& bundle)
 {
-    juce::StringArray ids;
+    juce::StringArray symbols;
 
     for (const auto& line : juce::StringArray::fromLines (bundle.getChildFile ("dsp.ttl").loadFileAsString()))
-        if (line.startsWith ("plug:") && ! line.containsChar (' ') && ! line.contains ("_group_"))
-            ids.add (line.fromFirstOccurrenceOf ("plug:", false, false).trim());
+        if (line.trim().startsWith ("lv2:symbol \"") && ! line.contains ("_group_"))
+            symbols.add (line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
 
-    return ids;
+    return symbols;
 }
 
 } // namespace
@@ -63,20 +64,18 @@ TEST_P (HostedPlugin, ListsTheParametersWithTheirDefaults)
     const bool lv2 = GetParam() == Format::lv2;
     const auto& parameters = instance->getParameters();
 
-    // Both wrappers add the host's bypass switch to the plug-in's own 26.
+    // The VST3 wrapper adds the host's bypass switch to the plug-in's own 26;
+    // the LV2 host makes one of the bundle's lv2:enabled port.
     ASSERT_EQ (parameters.size(), 27);
-    EXPECT_EQ (parameters[lv2 ? 0 : 26]->getName (100), "Bypass");
+    EXPECT_EQ (parameters[26]->getName (100), "Bypass");
 
     for (int index = 0; index < 26; ++index)
     {
         const auto& expected = hostOrder[index];
         SCOPED_TRACE (expected.name);
 
-        // The VST3 host keeps the plug-in's order; the LV2 bundle declares it.
-        if (! lv2)
-        {
-            EXPECT_EQ (parameters[index]->getName (100), expected.name);
-        }
+        // Both keep the plug-in's order: the LV2 bundle's ports are declared in it.
+        EXPECT_EQ (parameters[index]->getName (100), expected.name);
 
         auto& p = parameter (expected.id);
         EXPECT_NEAR (p.getDefaultValue(), expected.defaultNormalised, 1.0e-6f);
@@ -94,12 +93,15 @@ TEST_P (HostedPlugin, ListsTheParametersWithTheirDefaults)
         for (const auto& expected : hostOrder)
             ids.add (expected.id);
 
-        EXPECT_EQ (declaredLv2Parameters (PluginHost::bundleFor (Format::lv2)), ids);
+        ids.addArray ({ "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "control", "enabled" });
+        EXPECT_EQ (declaredLv2Ports (PluginHost::bundleFor (Format::lv2)), ids);
     }
 }
 
 TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
 {
+    prepare();
+
     for (int index = 0; index < 26; ++index)
     {
         auto& p = parameter (hostOrder[index].id);
@@ -111,6 +113,10 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
             steps > 2 && steps < 1000 ? std::round (target * (float) (steps - 1)) / (float) (steps - 1) : target;
         p.setValueNotifyingHost (snapped);
     }
+
+    // The framework's LV2 host hands its values to the ports when it runs the
+    // plug-in, and saves what the ports hold.
+    settle (*instance);
 
     juce::MemoryBlock state;
     instance->getStateInformation (state);
@@ -131,6 +137,7 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
     juce::String error;
     auto fresh = PluginHost::load (GetParam(), sampleRate, blockSize, error);
     ASSERT_NE (fresh, nullptr) << error;
+    fresh->prepareToPlay (sampleRate, blockSize);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     settle (*fresh);
 
@@ -139,16 +146,12 @@ TEST_P (HostedPlugin, MovesItsStateIntoAFreshInstance)
     fresh->getStateInformation (resaved);
     EXPECT_EQ (resaved.toString(), state.toString());
 
-    // The framework's LV2 host does not refresh its parameter view from a
-    // restored state, so only the VST3 host shows the values directly.
-    if (GetParam() == Format::vst3)
+    // The host shows the restored values: the VST3 wrapper reports them, and
+    // an LV2 state holds the ports' values beside the processor's own block.
+    for (int index = 0; index < 26; ++index)
     {
-        for (int index = 0; index < 26; ++index)
-        {
-            SCOPED_TRACE (hostOrder[index].name);
-            EXPECT_NEAR (withId (*fresh, GetParam(), hostOrder[index].id).getValue(), expected[(size_t) index],
-                         1.0e-4f);
-        }
+        SCOPED_TRACE (hostOrder[index].name);
+        EXPECT_NEAR (withId (*fresh, GetParam(), hostOrder[index].id).getValue(), expected[(size_t) index], 1.0e-4f);
     }
 }
 

@@ -1,0 +1,97 @@
+// The LV2 window in the framework's LV2 host, on a display (run-lv2-window.sh
+// gives it a virtual one): what the host sees once the window is open, and a
+// change made in the window with a real pointer click.
+
+#include "HostedPlugin.h"
+
+#include "editor/EditorLayout.h"
+
+#include <atomic>
+
+using namespace HostedTest;
+
+namespace
+{
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+
+    std::atomic<int> begins { 0 }, ends { 0 };
+};
+} // namespace
+
+TEST (HostedLv2Window, TheHostFollowsTheWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    juce::String error;
+    auto plugin = PluginHost::load (Format::lv2, sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto runFor = [&] (int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 20)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            block.clear();
+            plugin->processBlock (block, midi);
+        }
+    };
+
+    // A state saved by the framework's wrapper holds no port values: the host
+    // keeps showing its defaults until the window is open.
+    const auto earlier = juce::File (VELLOTAP_PLUGIN_HOST_FIXTURES)
+                             .getChildFile ("lv2-state-from-the-framework-wrapper.ttl")
+                             .loadFileAsString();
+    plugin->setStateInformation (earlier.toRawUTF8(), (int) earlier.getNumBytesAsUTF8());
+    runFor (100);
+    auto& mix = withId (*plugin, Format::lv2, "mix");
+    auto& note = withId (*plugin, Format::lv2, "delay1_note");
+    auto& mode = withId (*plugin, Format::lv2, "delay1_mode");
+    EXPECT_EQ (mix.getValue(), mix.getDefaultValue());
+
+    GestureCounter gestures;
+    plugin->addListener (&gestures);
+
+    juce::Component window;
+    auto* editor = plugin->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), EditorLayout::editorWidth);
+    EXPECT_EQ (editor->getHeight(), EditorLayout::editorHeight);
+    window.setBounds (0, 0, editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runFor (1000);
+
+    // Open, the window tells the host what the processor holds.
+    EXPECT_NEAR (mix.getValue(), 0.68f, 1.0e-4f);
+    EXPECT_EQ (note.getText (note.getValue(), 20), "1T");
+    EXPECT_EQ (mode.getText (mode.getValue(), 20), "Ping-Pong");
+
+    // A click on delay 1's mode toggle steps it on, in one gesture the host
+    // hears as such.
+    const auto toggle = editor->localPointToGlobal (EditorLayout::toggleBounds (0).getCentre());
+    juce::ChildProcess click;
+    ASSERT_TRUE (click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (toggle.x),
+                                                  juce::String (toggle.y), "click", "1" }));
+    click.waitForProcessToFinish (10000);
+
+    for (int waited = 0; waited < 5000 && mode.getText (mode.getValue(), 20) != "Offset"; waited += 100)
+        runFor (100);
+
+    EXPECT_EQ (mode.getText (mode.getValue(), 20), "Offset");
+    EXPECT_EQ (gestures.begins.load(), 1);
+    EXPECT_EQ (gestures.ends.load(), 1);
+
+    plugin->removeListener (&gestures);
+    window.removeChildComponent (editor);
+    delete editor;
+}

@@ -107,10 +107,7 @@ void AnnouncementState::fetchAnnouncements()
         current.serverBaseUrl, listPath,
         { { "plugin", pluginWord }, { "license_type", licenceType }, { "device_fingerprint", deviceId } });
 
-    HttpRequest::Options options;
-    options.method = HttpRequest::Method::get;
-    options.timeoutMs = current.listTimeoutMs;
-    options.maxBodyBytes = current.maxListReplyBytes;
+    const HttpRequest::Options options { HttpRequest::Method::get, current.listTimeoutMs, current.maxListReplyBytes };
 
     juce::MemoryBlock body;
 
@@ -139,10 +136,8 @@ void AnnouncementState::reportAnnouncementEvent (const juce::String& announcemen
                                          { "device_fingerprint", deviceId },
                                          { "license_type", licenceType } });
 
-    HttpRequest::Options options;
-    options.method = HttpRequest::Method::postWithEmptyBody;
-    options.timeoutMs = current.reportTimeoutMs;
-    options.maxBodyBytes = current.maxReportReplyBytes;
+    const HttpRequest::Options options { HttpRequest::Method::postWithEmptyBody, current.reportTimeoutMs,
+                                         current.maxReportReplyBytes };
 
     juce::MemoryBlock ignoredReply;
     HttpRequest::perform (address, options, ignoredReply);

@@ -21,12 +21,14 @@ enum class Method
     postWithEmptyBody
 };
 
+// The time-out and the size cap have no defaults: each request's caller owns
+// its bounds (AnnouncementState::Settings holds those of the client).
 struct Options
 {
-    Method method = Method::get;
-    int timeoutMs = 30000;
+    Method method;
+    int timeoutMs;
+    size_t maxBodyBytes;
     int maxRedirects = 5;
-    size_t maxBodyBytes = 4 * 1024 * 1024;
 };
 
 enum class Outcome

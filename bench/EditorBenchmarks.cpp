@@ -88,7 +88,7 @@ void readOutRepaint (benchmark::State& state)
 {
     EditorBench bench;
     const auto area = bench.editor->infoLabel.getBounds().getUnion (
-        bench.editor->hoveredControl->getBounds().expanded (VELLOTAPAudioProcessorEditor::controlPaintingMargin));
+        bench.editor->hoveredControl->getBounds().expanded (EditorLayout::controlPaintingMargin));
 
     for (auto _ : state)
         bench.frame (area);

@@ -66,7 +66,7 @@ juce::Rectangle<int> ArcSlider::getPictureReach() const
     {
         // A vertical track bows out farthest at its middle and ends at its two
         // ends, all of them sampled; on an arc the samples lie closer together
-        // than a pixel's worth of the handle's travel, hence the margin.
+        // than a pixel's worth of the handle's travel (see the margin).
         constexpr int steps = 64;
 
         for (int step = 0; step <= steps; ++step)
@@ -74,7 +74,7 @@ juce::Rectangle<int> ArcSlider::getPictureReach() const
                 ImageSliderSupport::halfSizeArea (handleImage, getHandlePosition ((float) step / (float) steps)));
 
         if (! isVerticalTrack())
-            reach = reach.expanded (1);
+            reach = reach.expanded (EditorLayout::arcPictureReachMargin);
     }
 
     if (indicatorImage.isValid())
@@ -191,8 +191,8 @@ bool ArcSlider::hitTest (int x, int y)
     if (handleImage.isValid())
     {
         const auto handle = getHandlePosition (getProportion());
-        const auto halfW = (float) handleImage.getWidth() * 0.25f + 10.0f;
-        const auto halfH = (float) handleImage.getHeight() * 0.25f + 10.0f;
+        const auto halfW = (float) handleImage.getWidth() * 0.25f + EditorLayout::knobHandleHitMargin;
+        const auto halfH = (float) handleImage.getHeight() * 0.25f + EditorLayout::knobHandleHitMargin;
 
         if (handle.x - halfW <= px && px <= handle.x + halfW && handle.y - halfH <= py && py <= handle.y + halfH)
             return true;

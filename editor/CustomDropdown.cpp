@@ -57,17 +57,12 @@ juce::String CustomDropdown::getNoteText (int index)
 
 juce::Font CustomDropdown::getListFont()
 {
-    juce::Font font ("Arial", 10.8f, juce::Font::bold);
-
-    if (font.getTypefacePtr() == nullptr)
-        font = juce::Font ("Arial", 10.8f, juce::Font::plain);
-
-    return font;
+    return juce::Font ("Arial", EditorLayout::listTextHeight, juce::Font::bold);
 }
 
 void CustomDropdown::setPopupPosition (int x, int y)
 {
-    popupArea = { x, y, 42, 253 };
+    popupArea = { x, y, EditorLayout::listAreaWidth, EditorLayout::listAreaHeight };
 }
 
 int CustomDropdown::getRowAt (int parentY) const
@@ -150,7 +145,7 @@ void CustomDropdown::paint (juce::Graphics& g)
                 return; // the open list of this column covers this dropdown
 
     g.setColour (textColour.withMultipliedAlpha (EditorColours::dimmedAlpha));
-    g.setFont (getListFont().withHeight (10.8f).withExtraKerningFactor (0.03f));
+    g.setFont (getListFont().withExtraKerningFactor (EditorLayout::listTextKerning));
 
     auto text = getText();
 

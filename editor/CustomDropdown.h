@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorColours.h"
+#include "editor/EditorLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,12 +29,11 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // The list's area is always 42 x 253, in the parent's coordinates.
+    // The list's area has the layout's list size, in the parent's coordinates.
     void setPopupPosition (int x, int y);
 
-    // "Arial" bold at 10.8, which the editor's fonts draw in the compiled-in
-    // Liberation Sans Bold. The plain fallback is taken only for a font with
-    // no typeface at all, which the framework never gives on Linux.
+    // "Arial" bold at the list's text height, which the editor's fonts draw in
+    // the compiled-in Liberation Sans Bold.
     static juce::Font getListFont();
 
     // The text of note choice `index` (0 is "off"); empty outside 0..18.
@@ -58,7 +58,7 @@ public:
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::String parameterId;
 
-    static constexpr int rowHeight = 13;
+    static constexpr int rowHeight = EditorLayout::listRowSpacing;
 
 private:
     void followParameter();

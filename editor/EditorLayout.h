@@ -162,11 +162,15 @@ inline const std::array<juce::Rectangle<int>, 4> dropdownBounds { {
     { 313, 269, 40, 28 },
 } };
 
+// Every list area has this size, wherever a column puts it.
+constexpr int listAreaWidth = 42;
+constexpr int listAreaHeight = 253;
+
 inline const std::array<juce::Rectangle<int>, 4> listAreas { {
-    { 72, 122, 42, 253 },
-    { 312, 123, 42, 253 },
-    { 72, 122, 42, 253 },
-    { 312, 123, 42, 253 },
+    { 72, 122, listAreaWidth, listAreaHeight },
+    { 312, 123, listAreaWidth, listAreaHeight },
+    { 72, 122, listAreaWidth, listAreaHeight },
+    { 312, 123, listAreaWidth, listAreaHeight },
 } };
 
 inline const std::array<juce::Point<int>, 4> listTextOrigins { {
@@ -178,9 +182,11 @@ inline const std::array<juce::Point<int>, 4> listTextOrigins { {
 
 constexpr int listRowSpacing = 13;
 
-// The row texts' boxes are 10.8 px high, 1.1 px below each row's top.
+// The row texts' boxes are 10.8 px high, 1.1 px below each row's top; the
+// list's font (and the closed box's) is as high as the box, slightly spread.
 constexpr float listTextHeight = 10.8f;
 constexpr float listTextOffsetY = 1.1f;
+constexpr float listTextKerning = 0.03f;
 
 inline juce::Rectangle<float> listTextArea (juce::Point<int> textOrigin, int row, int width)
 {
@@ -251,6 +257,39 @@ inline MixTrack mixTrack (ImageSize handleImage = mixHandle)
 
 // The hover read-out.
 inline const juce::Rectangle<int> infoLabelBounds { 106, 350, 200, 24 };
+
+//==============================================================================
+// How far around its handle's half-size picture a press still takes a knob's
+// handle, and the mix slider's.
+constexpr float knobHandleHitMargin = 10.0f;
+constexpr float mixHandleHitMargin = 5.0f;
+
+// How far past its bounds a control's pictures can reach: each is drawn at half
+// size around a point of the control, the largest (the level indicator,
+// 95 x 96) reaching 24 px.
+constexpr int controlPaintingMargin = 24;
+
+// The mix handle's half-size picture reaches this far beside and above the
+// slider's rectangle.
+constexpr int mixPictureReachX = 40;
+constexpr int mixPictureReachY = 5;
+
+// An arc track is sampled with its handle's pictures closer together than a
+// pixel's worth of travel; this margin covers what lies between the samples.
+constexpr int arcPictureReachMargin = 1;
+
+//==============================================================================
+// The announcement banner takes the window's top 60 rows (all of them when
+// fewer), inset by 10 at the sides and 5 at the top and bottom.
+constexpr int bannerBandHeight = 60;
+constexpr int bannerInsetX = 10;
+constexpr int bannerInsetY = 5;
+
+inline juce::Rectangle<int> bannerBounds (int windowWidth, int windowHeight)
+{
+    return { bannerInsetX, bannerInsetY, juce::jmax (0, windowWidth - 2 * bannerInsetX),
+             juce::jmax (0, juce::jmin (windowHeight, bannerBandHeight) - 2 * bannerInsetY) };
+}
 
 //==============================================================================
 // The logo area is also the link to the maker's web page.

@@ -144,11 +144,7 @@ void VELLOTAPAudioProcessorEditor::paintOpenList (juce::Graphics& g, const Custo
 
     g.setColour (dropdown.textColour.withMultipliedAlpha (EditorColours::dimmedAlpha));
 
-    auto font = CustomDropdown::getListFont();
-    if (font.getHeight() != EditorLayout::listTextHeight)
-        font.setHeight (EditorLayout::listTextHeight);
-    font.setExtraKerningFactor (0.03f);
-    g.setFont (font);
+    g.setFont (CustomDropdown::getListFont().withExtraKerningFactor (EditorLayout::listTextKerning));
 
     for (int row = 0; row < rows; ++row)
     {

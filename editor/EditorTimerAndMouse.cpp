@@ -83,7 +83,7 @@ void VELLOTAPAudioProcessorEditor::timerCallback()
     if (isTempoBoxTempo (overrideBpm))
         tempo = overrideBpm;
     else if (! (tempo > 0.0))
-        tempo = 120.0;
+        tempo = VELLOTAPAudioProcessor::defaultBpm;
 
     const juce::String text ((int) tempo);
 
@@ -162,7 +162,7 @@ void VELLOTAPAudioProcessorEditor::repaintReadOut()
 // by the framework, and its handle may lie partly outside them.
 void VELLOTAPAudioProcessorEditor::repaintControl (const juce::Component& control)
 {
-    repaint (control.getBounds().expanded (controlPaintingMargin));
+    repaint (control.getBounds().expanded (EditorLayout::controlPaintingMargin));
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -9,8 +11,8 @@
 // editor uses, so `GlowOverlay (GlowSettings {})` is the editor's glow.
 struct GlowSettings
 {
-    float maskOffsetX = 32.0f; // truncated toward zero when used
-    float maskOffsetY = 27.0f;
+    float maskOffsetX = (float) EditorLayout::maskOrigin.x; // truncated toward zero when used
+    float maskOffsetY = (float) EditorLayout::maskOrigin.y;
     juce::Colour innerColour { 0xFFFFE4B5 };
     juce::Colour baseColour { 0xFFFFFFFF };
     juce::Colour midColour { 0xFFFFF5EE };

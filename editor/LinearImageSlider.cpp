@@ -1,5 +1,6 @@
 #include "editor/LinearImageSlider.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/ImageSliderSupport.h"
 
 LinearImageSlider::LinearImageSlider() : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox)
@@ -63,8 +64,8 @@ bool LinearImageSlider::hitTest (int x, int y)
         return false;
 
     const auto handle = getHandleCentre();
-    const auto halfW = (float) handleImage.getWidth() * 0.25f + 5.0f;
-    const auto halfH = (float) handleImage.getHeight() * 0.25f + 5.0f;
+    const auto halfW = (float) handleImage.getWidth() * 0.25f + EditorLayout::mixHandleHitMargin;
+    const auto halfH = (float) handleImage.getHeight() * 0.25f + EditorLayout::mixHandleHitMargin;
     const auto px = (float) x;
     const auto py = (float) y;
     return handle.x - halfW <= px && px <= handle.x + halfW && handle.y - halfH <= py && py <= handle.y + halfH;
@@ -131,7 +132,7 @@ void LinearImageSlider::valueChanged()
 {
     // The half-size handle pokes out of the slider's rectangle: clear around it too.
     if (auto* parent = getParentComponent())
-        parent->repaint (getBounds().expanded (40, 5));
+        parent->repaint (getBounds().expanded (EditorLayout::mixPictureReachX, EditorLayout::mixPictureReachY));
 
     repaint();
 }

@@ -52,7 +52,7 @@ VELLOTAPAudioProcessorEditor::VELLOTAPAudioProcessorEditor (VELLOTAPAudioProcess
     tempoEditor.setColour (juce::TextEditor::outlineColourId, transparent);
     tempoEditor.setColour (juce::TextEditor::textColourId, EditorColours::text);
     tempoEditor.setJustification (juce::Justification::centred);
-    tempoEditor.setText ("120", false);
+    tempoEditor.setText (juce::String ((int) VELLOTAPAudioProcessor::defaultBpm), false);
     tempoEditor.onReturnKey = [this] { applyTempoText(); };
     tempoEditor.onEscapeKey = [this] { revertTempoText(); };
     addAndMakeVisible (tempoEditor);

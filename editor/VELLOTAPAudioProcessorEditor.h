@@ -53,11 +53,6 @@ public:
     // One tick of the 33 ms timer; public so that tests can step it.
     void timerCallback() override;
 
-    // How far past its bounds a control's pictures can reach: each is drawn
-    // at half size around a point of the control, the largest (the level
-    // indicator, 95 x 96) reaching 24 px.
-    static constexpr int controlPaintingMargin = 24;
-
     // Replaces how the logo opens the maker's web page (tests use a recorder);
     // null restores the shell-free system opener.
     using LinkOpenerFunction = std::function<bool (const juce::String& address)>;

@@ -1,6 +1,7 @@
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 
 #include "announcements/AnnouncementThreads.h"
+#include "editor/EditorLayout.h"
 #include "editor/LinkOpener.h"
 
 #include <algorithm>
@@ -143,10 +144,8 @@ void VELLOTAPAudioProcessorEditor::removeAnnouncementBanner (EditorPointer edito
 
 void VELLOTAPAudioProcessorEditor::placeAnnouncementBanner()
 {
-    // The top 60 rows (all of them when fewer), inset by 10 at the sides and 5
-    // at the top and bottom. The z-order stays: the glow, raised just before,
-    // lies above the banner and lets its clicks through.
+    // The z-order stays: the glow, raised just before, lies above the banner
+    // and lets its clicks through.
     if (announcementBanner != nullptr)
-        announcementBanner->setBounds (10, 5, std::max (0, getWidth() - 20),
-                                       std::max (0, std::min (getHeight(), 60) - 10));
+        announcementBanner->setBounds (EditorLayout::bannerBounds (getWidth(), getHeight()));
 }

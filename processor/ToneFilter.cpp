@@ -23,7 +23,6 @@ void ToneFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     reset();
-    tone.reset (sampleRate, 0.05);
     updateCoefficients();
 }
 
@@ -35,7 +34,7 @@ void ToneFilter::reset()
 void ToneFilter::setTone (float value)
 {
     const auto t = value < 0.0f ? 0.0f : juce::jmin (value, 1.0f);
-    tone.setTargetValue (t);
+    targetTone = t;
 
     const auto bias = (t - 0.5f) * 2.0f;
     highGainDb = 10.0f * bias;
@@ -57,7 +56,7 @@ void ToneFilter::updateCoefficients()
 
 void ToneFilter::updateCoefficientsIfMoved()
 {
-    const auto target = tone.getTargetValue();
+    const auto target = targetTone;
 
     if (std::abs (target - lastTone) > 0.001f)
     {

@@ -74,7 +74,8 @@ private:
     Biquad highShelf { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     BiquadState lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tone { 0.5f };
+    // The tone last set, and the one the coefficients were last renewed for.
+    float targetTone = 0.5f;
     float lastTone = 0.5f;
 
     float lowFrequency = 250.0f;

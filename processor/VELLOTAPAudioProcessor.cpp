@@ -18,9 +18,6 @@ namespace
 {
 const juce::Identifier stateType { "Parameters" };
 
-constexpr int firstTapSeed = 10000;
-constexpr int tapSeedStep = 7919;
-constexpr double defaultBpm = 120.0;
 constexpr float signalPresentRms = 0.001f;
 } // namespace
 
@@ -70,7 +67,7 @@ void VELLOTAPAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels };
 
     for (size_t i = 0; i < taps.size(); ++i)
-        taps[i].prepare (spec, firstTapSeed + tapSeedStep * (int) i);
+        taps[i].prepare (spec, getTapSeed ((int) i));
 
     dryBuffer.setSize (channels, samplesPerBlock);
     wetBuffer.setSize (channels, samplesPerBlock);

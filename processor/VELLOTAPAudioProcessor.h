@@ -78,6 +78,12 @@ public:
     // The delay of one row of noteLengths in whole samples; 0 for a row outside the table.
     static int getDelaySamplesForNote (int noteRow, double bpm, double sampleRate);
 
+    // The seed of tap `tapIndex` (0..3): each draws its own diffuser delays from it.
+    static constexpr int getTapSeed (int tapIndex) { return 10000 + 7919 * tapIndex; }
+
+    // The tempo the taps follow until the host reports one.
+    static constexpr double defaultBpm = 120.0;
+
     // The data members below are built in this order and torn down in reverse,
     // work buffers first; keep the order when adding one. The two atomics are
     // written by the audio thread and read by the editor's timer.
@@ -102,8 +108,8 @@ private:
     std::array<DelayTap, 4> taps;
 
 public:
-    // The last positive tempo the host reported since prepareToPlay, 120 until then.
-    std::atomic<double> currentBpm { 120.0 };
+    // The last positive tempo the host reported since prepareToPlay, defaultBpm until then.
+    std::atomic<double> currentBpm { defaultBpm };
 
 private:
     struct TapParameters

@@ -2,7 +2,7 @@
 # Builds everything in Release and runs every test: the unit tests of each
 # subsystem and the test host against the freshly built VST3 and LV2 bundles;
 # then the unit tests again in Debug, under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and the threading cases under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer.
 #
 # Every test and benchmark runs through tools/loopback-only.sh: in a network
 # namespace with only loopback, so no test reaches beyond this machine (the
@@ -27,13 +27,15 @@ cmake --preset debug
 cmake --build --preset debug --target VellotapUnitTests
 tools/loopback-only.sh ctest --preset debug --exclude-regex '^(PluginHost|EditorPictures)\.'
 
-# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# threading cases under ThreadSanitizer. Only the test executables are built
-# there, not the bundles. Any report fails the run.
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer: the announcement threads, the identifier store, the
+# controls' updates from other threads, editors opened and closed while audio
+# runs and the JACK check all start threads. Only the test executables are
+# built there, not the bundles. Any report fails the run.
 cmake --preset asan
 cmake --build --preset asan --target VellotapUnitTests
 tools/loopback-only.sh ctest --preset asan
 
 cmake --preset tsan
-cmake --build --preset tsan --target ProcessorTests
+cmake --build --preset tsan --target VellotapUnitTests
 tools/loopback-only.sh ctest --preset tsan

@@ -118,6 +118,11 @@ TEST_F (AnnouncementClientTest, EveryReplyEitherReplacesTheListOrLeavesItAsItWas
 
     const juce::String large = R"({ "large_bytes": 6000000 })";
 
+    // A list padded to `bytes`, sent with or without its length.
+    const auto paddedTo = [] (size_t bytes, bool withLength)
+    { return R"({ "large_bytes": )" + juce::String (bytes) + (withLength ? " }" : R"(, "no_length": true })"); };
+    const auto cap = AnnouncementState::getDefaultSettings().maxListReplyBytes;
+
     // A valid list in a file and in bytes that are not UTF-8.
     const auto listFile = server.getFolder().getChildFile ("list.json");
     listFile.replaceWithText (R"({"announcements": [{"id": "file"}]})");
@@ -151,6 +156,14 @@ TEST_F (AnnouncementClientTest, EveryReplyEitherReplacesTheListOrLeavesItAsItWas
         { "large body with length", large, previous },
         { "large body without length", R"({ "large_bytes": 6000000, "no_length": true })", previous },
         { "body under the cap", R"({ "large_bytes": 1000000 })", "[large||large|||]" },
+        { "a byte under the cap", paddedTo (cap - 1, true), "[large||large|||]" },
+        { "exactly the cap", paddedTo (cap, true), "[large||large|||]" },
+        { "a byte over the cap", paddedTo (cap + 1, true), previous },
+        { "a byte under the cap without length", paddedTo (cap - 1, false), "[large||large|||]" },
+        { "exactly the cap without length", paddedTo (cap, false), "[large||large|||]" },
+        { "a byte over the cap without length", paddedTo (cap + 1, false), previous },
+        { "well inside the time-out", R"({ "delay": 0.5, "body": "{\"announcements\": [{\"id\": \"prompt\"}]}" })",
+          "[prompt|||||]" },
         { "slower than the time-out", R"({ "delay": 6, "body": "{\"announcements\": [{\"id\": \"late\"}]}" })",
           previous },
         { "trickle past the time-out",

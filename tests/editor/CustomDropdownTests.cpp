@@ -103,12 +103,15 @@ TEST_F (CustomDropdownTest, HoveredRowFollowsThePointerInTheTextColumn)
         int row;
     } cases[] = {
         { "row 0, top of its band", { 78, 126 }, 0 },
+        { "a pixel above row 0", { 90, 125 }, -1 },
+        { "a pixel left of the text column", { 77, 130 }, -1 },
         { "row 0, bottom of its band", { 90, 138 }, 0 },
         { "row 1", { 90, 139 }, 1 },
         { "row 18, last pixel of the area's width", { 113, 365 }, 18 },
         { "left of the text column", { 75, 130 }, -1 },
         { "right of the area", { 114, 130 }, -1 },
         { "inside, above row 0", { 90, 124 }, -1 },
+        { "row 18, bottom of its band", { 90, 372 }, 18 },
         { "inside, below row 18", { 90, 373 }, -1 },
         { "outside, below the area", { 90, 380 }, -1 },
     };

@@ -1,6 +1,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/EditorLayout.h"
 #include "editor/ImageResources.h"
+#include "processor/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ constexpr float proportion = 0.5f;
 
 juce::Font listFont()
 {
-    return juce::Font ("Liberation Sans", 10.8f, juce::Font::bold).withExtraKerningFactor (0.03f);
+    return juce::Font ("Liberation Sans", listTextHeight, juce::Font::bold).withExtraKerningFactor (listTextKerning);
 }
 
 // A handle image at half size, centred on its position in the control's own
@@ -95,14 +96,10 @@ void drawOpenList (juce::Graphics& g, const EditorImages& images, int tap, int h
 
     g.setColour (textColour);
     g.setFont (listFont());
-    const juce::StringArray notes { "off", "1",    "1T",   "1D",   "1/2",   "1/2T",  "1/2D", "1/4",   "1/4T", "1/4D",
-                                    "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D" };
+    const auto notes = noteChoiceNames();
 
     for (int row = 0; row < notes.size(); ++row)
-        g.drawText (notes[row],
-                    juce::Rectangle<float> ((float) origin.x, (float) (listRowSpacing * row) + (float) origin.y + 1.1f,
-                                            (float) area.getWidth(), 10.8f),
-                    juce::Justification::left, true);
+        g.drawText (notes[row], listTextArea (origin, row, area.getWidth()), juce::Justification::left, true);
 }
 
 // Draws the editor; openTap is the tap whose note list is open, or -1.

@@ -8,6 +8,7 @@
 #include "editor/PhysicalPixels.h"
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterLayout.h"
 #include "tests/editor/ControlTestSupport.h"
 #include "tests/support/MessagePump.h"
 
@@ -79,43 +80,6 @@ double snapped (juce::RangedAudioParameter& p, float value)
 //==============================================================================
 TEST_F (EditorWindow, ChildrenHaveTheBoundsOfTheLayoutTables)
 {
-    struct Case
-    {
-        size_t tap;
-        juce::Rectangle<int> dropdown, popup;
-        juce::Point<int> textOrigin;
-        juce::Rectangle<int> cell, combo, toggle;
-    } cases[] = {
-        { 0,
-          { 73, 173, 40, 28 },
-          { 72, 122, 42, 253 },
-          { 78, 126 },
-          { 101, 147, 121, 89 },
-          { 73, 206, 60, 20 },
-          { 73, 206, 37, 10 } },
-        { 1,
-          { 313, 173, 40, 28 },
-          { 312, 123, 42, 253 },
-          { 319, 126 },
-          { 200, 147, 121, 89 },
-          { 313, 206, 60, 20 },
-          { 313, 206, 37, 10 } },
-        { 2,
-          { 73, 269, 40, 28 },
-          { 72, 122, 42, 253 },
-          { 78, 126 },
-          { 92, 235, 120, 89 },
-          { 73, 302, 60, 20 },
-          { 73, 302, 37, 10 } },
-        { 3,
-          { 313, 269, 40, 28 },
-          { 312, 123, 42, 253 },
-          { 319, 126 },
-          { 200, 242, 121, 89 },
-          { 313, 302, 60, 20 },
-          { 313, 302, 37, 10 } },
-    };
-
     // A second layout pass must land everything in the same place.
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -124,29 +88,34 @@ TEST_F (EditorWindow, ChildrenHaveTheBoundsOfTheLayoutTables)
         if (pass == 1)
             editor->resized();
 
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 413, 442));
+        EXPECT_EQ (editor->getBounds(),
+                   juce::Rectangle<int> (0, 0, EditorLayout::editorWidth, EditorLayout::editorHeight));
 
-        for (const auto& c : cases)
+        for (size_t tap = 0; tap < 4; ++tap)
         {
-            SCOPED_TRACE ("delay " + std::to_string (c.tap + 1));
-            EXPECT_EQ (editor->noteDropdowns[c.tap]->getBounds(), c.dropdown);
-            EXPECT_EQ (editor->noteDropdowns[c.tap]->popupArea, c.popup);
-            EXPECT_EQ (editor->noteDropdowns[c.tap]->listTextX, c.textOrigin.x);
-            EXPECT_EQ (editor->noteDropdowns[c.tap]->listTextY, c.textOrigin.y);
-            EXPECT_EQ (editor->feedbackKnobs[c.tap]->getBounds(), c.cell);
-            EXPECT_EQ (editor->toneKnobs[c.tap]->getBounds(), c.cell);
-            EXPECT_EQ (editor->volumeKnobs[c.tap]->getBounds(), c.cell);
-            EXPECT_EQ (editor->modeCombos[c.tap]->getBounds(), c.combo);
-            EXPECT_FALSE (editor->modeCombos[c.tap]->isVisible());
-            EXPECT_EQ (editor->modeToggles[c.tap]->getBounds(), c.toggle);
+            SCOPED_TRACE ("delay " + std::to_string (tap + 1));
+            const auto& cell = EditorLayout::knobCells[tap];
+            EXPECT_EQ (editor->noteDropdowns[tap]->getBounds(), EditorLayout::dropdownBounds[tap]);
+            EXPECT_EQ (editor->noteDropdowns[tap]->popupArea, EditorLayout::listAreas[tap]);
+            EXPECT_EQ (editor->noteDropdowns[tap]->listTextX, EditorLayout::listTextOrigins[tap].x);
+            EXPECT_EQ (editor->noteDropdowns[tap]->listTextY, EditorLayout::listTextOrigins[tap].y);
+            EXPECT_EQ (editor->feedbackKnobs[tap]->getBounds(), cell.bounds);
+            EXPECT_EQ (editor->toneKnobs[tap]->getBounds(), cell.bounds);
+            EXPECT_EQ (editor->volumeKnobs[tap]->getBounds(), cell.bounds);
+            EXPECT_EQ (editor->modeCombos[tap]->getBounds(), EditorLayout::modeComboBounds[tap]);
+            EXPECT_FALSE (editor->modeCombos[tap]->isVisible());
+            // Sized by the toggle images the editor holds.
+            EXPECT_EQ (editor->modeToggles[tap]->getBounds(), EditorLayout::toggleBounds ((int) tap));
         }
 
-        EXPECT_EQ (editor->mixSlider->getBounds(), juce::Rectangle<int> (125, 342, 185, 30));
-        EXPECT_EQ (editor->mixSlider->handleBand, juce::Rectangle<float> (20, 0, 165, 12));
-        EXPECT_EQ (editor->mixSlider->trackStartX, 24.0f);
-        EXPECT_EQ (editor->mixSlider->trackEndX, 155.0f);
+        const auto track = EditorLayout::mixTrack();
+        EXPECT_EQ (editor->mixSlider->getBounds(), track.bounds);
+        EXPECT_EQ (editor->mixSlider->handleBand,
+                   juce::Rectangle<float> (track.bandX, track.bandY, track.bandWidth, track.bandHeight));
+        EXPECT_EQ (editor->mixSlider->trackStartX, track.startX);
+        EXPECT_EQ (editor->mixSlider->trackEndX, track.endX);
         EXPECT_EQ (editor->tempoEditor.getBounds(), juce::Rectangle<int>());
-        EXPECT_EQ (editor->infoLabel.getBounds(), juce::Rectangle<int> (106, 350, 200, 24));
+        EXPECT_EQ (editor->infoLabel.getBounds(), EditorLayout::infoLabelBounds);
         EXPECT_EQ (editor->glowOverlay->getBounds(), editor->getLocalBounds());
         EXPECT_EQ (editor->getChildComponent (editor->getNumChildComponents() - 1), editor->glowOverlay.get());
     }
@@ -159,44 +128,34 @@ TEST_F (EditorWindow, ChildrenHaveTheBoundsOfTheLayoutTables)
 
 TEST_F (EditorWindow, KnobsGetTheArcArgumentsOfTheirCell)
 {
-    struct Case
+    for (size_t tap = 0; tap < 4; ++tap)
     {
-        size_t tap;
-        float centreX, centreY, feedbackX, toneX, startY, endY;
-    } cases[] = {
-        { 0, 38.26f, 15.99f, 49, 83, 79, 10 },
-        { 1, 38.26f, 15.99f, 49, 83, 79, 10 },
-        { 2, 48.26f, 22.99f, 58, 92, 86, 17 },
-        { 3, 38.26f, 15.99f, 49, 83, 79, 10 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE ("delay " + std::to_string (c.tap + 1));
+        SCOPED_TRACE ("delay " + std::to_string (tap + 1));
+        const auto& cell = EditorLayout::knobCells[tap];
 
         const struct
         {
             const ArcSlider& knob;
-            float x;
+            EditorLayout::ArcArguments expected;
             const juce::Image& handle;
-        } knobs[] = { { *editor->feedbackKnobs[c.tap], c.feedbackX, editor->feedbackHandleImages[c.tap] },
-                      { *editor->toneKnobs[c.tap], c.toneX, editor->toneHandleImages[c.tap] },
-                      { *editor->volumeKnobs[c.tap], 0.0f, juce::Image() } };
+        } knobs[] = { { *editor->feedbackKnobs[tap], cell.feedbackArguments(), editor->feedbackHandleImages[tap] },
+                      { *editor->toneKnobs[tap], cell.toneArguments(), editor->toneHandleImages[tap] },
+                      { *editor->volumeKnobs[tap], cell.levelArguments(), juce::Image() } };
 
         for (const auto& k : knobs)
         {
-            const bool level = &k.knob == editor->volumeKnobs[c.tap];
-            EXPECT_NEAR (k.knob.centreX, c.centreX, 1.0e-4f);
-            EXPECT_NEAR (k.knob.centreY, c.centreY, 1.0e-4f);
-            EXPECT_EQ (k.knob.radiusX, 24.38f);
-            EXPECT_EQ (k.knob.radiusY, 70.6f);
-            EXPECT_EQ (k.knob.startX, k.x);
-            EXPECT_EQ (k.knob.endX, k.x);
-            EXPECT_EQ (k.knob.startY, level ? 0.0f : c.startY);
-            EXPECT_EQ (k.knob.endY, level ? 0.0f : c.endY);
+            const bool level = &k.knob == editor->volumeKnobs[tap];
+            EXPECT_EQ (k.knob.centreX, k.expected.centreX);
+            EXPECT_EQ (k.knob.centreY, k.expected.centreY);
+            EXPECT_EQ (k.knob.radiusX, k.expected.radiusX);
+            EXPECT_EQ (k.knob.radiusY, k.expected.radiusY);
+            EXPECT_EQ (k.knob.startX, k.expected.startX);
+            EXPECT_EQ (k.knob.endX, k.expected.endX);
+            EXPECT_EQ (k.knob.startY, k.expected.startY);
+            EXPECT_EQ (k.knob.endY, k.expected.endY);
             EXPECT_EQ (k.knob.handleImage, k.handle);
-            EXPECT_EQ (k.knob.handleWidth, level ? 0.0f : 47.0f);
-            EXPECT_EQ (k.knob.handleHeight, level ? 0.0f : 42.0f);
+            EXPECT_EQ (k.knob.handleWidth, level ? 0.0f : (float) EditorLayout::handle.width);
+            EXPECT_EQ (k.knob.handleHeight, level ? 0.0f : (float) EditorLayout::handle.height);
             EXPECT_EQ (k.knob.indicatorImage.isValid(), level);
         }
     }
@@ -854,7 +813,7 @@ TEST_F (EditorWindow, ReadOutTickRepaintsEverythingThatChanged)
         const auto after = editor->createComponentSnapshot (editor->getLocalBounds());
 
         const auto repainted = editor->infoLabel.getBounds().getUnion (
-            c.control->getBounds().expanded (VELLOTAPAudioProcessorEditor::controlPaintingMargin));
+            c.control->getBounds().expanded (EditorLayout::controlPaintingMargin));
         int changed = 0, outside = 0;
 
         for (int y = 0; y < before.getHeight(); ++y)
@@ -919,20 +878,21 @@ TEST_F (EditorWindow, OpenListIsDrawnFromItsImageWithTheHoveredRowAndTheNoteText
     // What the list must look like: drawn here step by step from the layout.
     auto expectedWith = [&] (int hoveredRow, int rows)
     {
-        juce::Image image (juce::Image::ARGB, 413, 442, true);
+        using namespace EditorLayout;
+        const auto textOrigin = listTextOrigins[0];
+        juce::Image image (juce::Image::ARGB, editorWidth, editorHeight, true);
         juce::Graphics g (image);
-        g.drawImage (editor->backgroundImage, { 0, 0, 413, 442 }, juce::RectanglePlacement::stretchToFit);
-        g.drawImage (dropdown.openListImage, dropdown.popupArea.toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (editor->backgroundImage, { 0, 0, editorWidth, editorHeight },
+                     juce::RectanglePlacement::stretchToFit);
+        g.drawImage (dropdown.openListImage, listAreas[0].toFloat(), juce::RectanglePlacement::stretchToFit);
         if (hoveredRow >= 0 && hoveredRow < rows)
-            g.drawImage (dropdown.hoverRowImage, { 74.0f, 124.1f + 13.0f * (float) hoveredRow, 39.0f, 18.0f },
+            g.drawImage (dropdown.hoverRowImage, hoveredRowArea (textOrigin, hoveredRow),
                          juce::RectanglePlacement::stretchToFit);
         g.setColour (juce::Colour (0x94E6D1B5));
-        g.setFont (juce::Font ("Arial", 10.8f, juce::Font::bold).withExtraKerningFactor (0.03f));
-        const char* texts[] = { "off", "1",    "1T",   "1D",   "1/2",   "1/2T",  "1/2D", "1/4",   "1/4T", "1/4D",
-                                "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D" };
+        g.setFont (juce::Font ("Arial", listTextHeight, juce::Font::bold).withExtraKerningFactor (listTextKerning));
+        const auto texts = noteChoiceNames();
         for (int row = 0; row < rows; ++row)
-            g.drawText (texts[row], juce::Rectangle<float> (78.0f, 127.1f + 13.0f * (float) row, 42.0f, 10.8f),
-                        juce::Justification::left, true);
+            g.drawText (texts[row], listTextArea (textOrigin, row, listAreaWidth), juce::Justification::left, true);
         return image;
     };
 
@@ -977,7 +937,7 @@ TEST (EditorFonts, ArialAndTheDefaultFaceAreTheCompiledInLiberationSans)
         juce::Typeface::Ptr expected;
     } cases[] = {
         { "the list font", CustomDropdown::getListFont(), "Bold", fonts->getBoldTypeface() },
-        { "Arial bold", juce::Font ("Arial", 10.8f, juce::Font::bold), "Bold", fonts->getBoldTypeface() },
+        { "Arial bold", juce::Font ("Arial", 12.0f, juce::Font::bold), "Bold", fonts->getBoldTypeface() },
         { "Arial plain", juce::Font ("Arial", 12.0f, juce::Font::plain), "Regular", fonts->getRegularTypeface() },
         { "the default sans face", juce::Font (11.0f), "Regular", fonts->getRegularTypeface() },
         { "the read-out's font", editor->infoLabel.getFont(), "Regular", fonts->getRegularTypeface() },

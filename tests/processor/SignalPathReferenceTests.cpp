@@ -354,8 +354,8 @@ TEST (DelayTapMatchesReference, InBlocksOfAnyLength)
         const juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
         DelayTap tap;
         reference::DelayTap expectedTap;
-        tap.prepare (spec, 10000 + 7919 * tapIndex);
-        expectedTap.prepare (spec, 10000 + 7919 * tapIndex);
+        tap.prepare (spec, VELLOTAPAudioProcessor::getTapSeed (tapIndex));
+        expectedTap.prepare (spec, VELLOTAPAudioProcessor::getTapSeed (tapIndex));
 
         const auto input = bursts (5000 * (int) std::size (delays), 2000);
         juce::Random blockLengths (mode * 2 + tapIndex);

@@ -10,7 +10,7 @@ void Engine::prepare (double sampleRate, int samplesPerBlock, int numChannels)
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) channels };
 
     for (size_t i = 0; i < taps.size(); ++i)
-        taps[i].prepare (spec, 10000 + 7919 * (int) i);
+        taps[i].prepare (spec, VELLOTAPAudioProcessor::getTapSeed ((int) i));
 
     dryBuffer.setSize (channels, samplesPerBlock);
     wetBuffer.setSize (channels, samplesPerBlock);

@@ -79,10 +79,8 @@ TEST (HostedLv2Window, TheHostFollowsTheWindow)
     // A click on delay 1's mode toggle steps it on, in one gesture the host
     // hears as such.
     const auto toggle = editor->localPointToGlobal (EditorLayout::toggleBounds (0).getCentre());
-    juce::ChildProcess click;
-    ASSERT_TRUE (click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (toggle.x),
-                                                  juce::String (toggle.y), "click", "1" }));
-    click.waitForProcessToFinish (10000);
+    PluginHost::run (
+        { "xdotool", "mousemove", "--sync", juce::String (toggle.x), juce::String (toggle.y), "click", "1" });
 
     for (int waited = 0; waited < 5000 && mode.getText (mode.getValue(), 20) != "Offset"; waited += 100)
         runFor (100);

@@ -2,18 +2,18 @@
 # Starts the Standalone on a virtual display and checks that it stays up and
 # shows its window. Usage: tools/check-standalone.sh <path to the Standalone>
 set -euo pipefail
+source "$(dirname "$0")/virtual-display.sh"
 
 standalone="$1"
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 
-if [ -z "${VELLOTAP_INSIDE_XVFB:-}" ]; then
-    export VELLOTAP_INSIDE_XVFB=1
-    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$0" "$@"
-fi
-
 # A home of its own: the Standalone keeps its audio settings there.
-export HOME="$(mktemp -d)"
-trap 'rm -rf "$HOME"' EXIT
+work="$(mktemp -d)"
+xvfb_pid="" pid=""
+trap 'stop_processes "$pid" "$xvfb_pid"; rm -rf "$work"' EXIT
+VIRTUAL_DISPLAY_SCREEN=1280x1024x24 start_virtual_display "$work"
+export HOME="$work/home"
+mkdir -p "$HOME"
 
 "$standalone" &
 pid=$!
@@ -22,6 +22,7 @@ for _ in $(seq 1 40); do
     sleep 0.25
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" || true
+        pid=""
         echo "the Standalone exited early"
         exit 1
     fi
@@ -31,8 +32,8 @@ for _ in $(seq 1 40); do
 done
 
 windows=$(xwininfo -root -tree | grep '"VELLOTAP"' || true)
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+stop_processes "$pid"
+pid=""
 
 if [ -z "$windows" ]; then
     echo "the Standalone did not show a VELLOTAP window"

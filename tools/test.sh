@@ -25,7 +25,7 @@ tools/loopback-only.sh build/release/bench/VellotapBenchmarks --benchmark_min_ti
 # must run them without tripping one.
 cmake --preset debug
 cmake --build --preset debug --target VellotapUnitTests
-tools/loopback-only.sh ctest --preset debug --exclude-regex '^(PluginHost|EditorPictures)\.'
+tools/loopback-only.sh ctest --preset debug --exclude-regex '^(Bundles|BundlesOnDisplay|Standalone|Lv2Hosts|EditorPictures)\.'
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # under ThreadSanitizer: the announcement threads, the identifier store, the

@@ -1,8 +1,8 @@
 # Sourced by the scripts that need a display of their own.
 #
-# start_virtual_display <work folder> [Xvfb options] starts Xvfb on a free display with a fixed 1024 x 768 screen, sets xvfb_pid
-# and exports DISPLAY. The caller kills xvfb_pid when it is done. VIRTUAL_DISPLAY_SCREEN (e.g. 2048x1536x24) asks for
-# another screen size.
+# start_virtual_display <work folder> [Xvfb options] starts Xvfb on a free display, sets xvfb_pid and exports DISPLAY.
+# The screen is 1024 x 768 unless VIRTUAL_DISPLAY_SCREEN (e.g. 1600x1200x24) asks for another size. The caller stops
+# xvfb_pid when it is done (stop_processes).
 #
 # The number is kept well away from :0: a program with no DISPLAY set falls
 # back to :0, and a headless test running beside these scripts must not find
@@ -46,4 +46,17 @@ intern_window_manager_atoms()
         xprop -root -format _VELLOTAP_ATOM 32a -set _VELLOTAP_ATOM "$atom"
     done
     xprop -root -remove _VELLOTAP_ATOM
+}
+
+# stop_processes <pid>...: stops each process started in the background and
+# waits for it; empty ids (a step not reached) are passed over.
+stop_processes()
+{
+    local pid
+    for pid in "$@"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
 }

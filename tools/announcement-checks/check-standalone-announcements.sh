@@ -25,13 +25,10 @@ print(json.dumps({"list": {"body": open(sys.argv[1]).read()}, "report": {"body":
 PY
     : > "$work/record.jsonl"
 
-    # A stand-in desktop opener, first on PATH, that records its one argument.
-    mkdir -p "$work/bin"
-    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened.txt"\n' "$work" > "$work/bin/xdg-open"
-    chmod +x "$work/bin/xdg-open"
-
+    # The stand-in desktop opener first on PATH: it records what it is given.
     status=0
-    PATH="$work/bin:$PATH" "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
+    PATH="$here/../stand-in:$PATH" VELLOTAP_OPENED_LOG="$work/opened.txt" \
+        "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
         "$0" --drive "$standalone" "$work" || status=$?
     [ "$status" -eq 77 ] && exit 77
 
@@ -62,7 +59,7 @@ POST dismissed welcome-1 0"
         printf 'the server saw:\n%s\nbut should have seen:\n%s\n' "$actions" "$expected"
         exit 1
     fi
-    if [ "$(cat "$work/opened.txt")" != "https://www.dorvanaudio.example/news" ]; then
+    if [ "$(cat "$work/opened.txt")" != "argc=1 https://www.dorvanaudio.example/news" ]; then
         echo "the opener did not get the link once, as one argument"
         exit 1
     fi

@@ -30,12 +30,10 @@ PY
     printf '{"list": {"body_file": "%s"}, "report": {"body": "{}"}}\n' "$work/nested.json" > "$work/behaviour.json"
     : > "$work/record.jsonl"
 
-    mkdir -p "$work/bin"
-    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/opened.txt"\n' "$work" > "$work/bin/xdg-open"
-    chmod +x "$work/bin/xdg-open"
-
+    # The stand-in desktop opener first on PATH: it records what it is given.
     status=0
-    PATH="$work/bin:$PATH" "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
+    PATH="$here/../stand-in:$PATH" VELLOTAP_OPENED_LOG="$work/opened.txt" \
+        "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
         "$0" --drive "$standalone" "$work" || status=$?
     [ "$status" -eq 77 ] && exit 77
 
@@ -53,7 +51,7 @@ PY
         echo "the Standalone reported on a reply it should have refused"
         exit 1
     fi
-    if [ "$(cat "$work/opened.txt" 2>/dev/null)" != "$web_page/ui" ]; then
+    if [ "$(cat "$work/opened.txt" 2>/dev/null)" != "argc=1 $web_page/ui" ]; then
         echo "the logo did not open the web page once"
         exit 1
     fi

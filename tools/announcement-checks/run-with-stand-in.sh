@@ -50,15 +50,7 @@ fi
 
 work="$(mktemp -d)"
 server_pid="" xvfb_pid=""
-cleanup()
-{
-    for pid in $server_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_processes "$server_pid" "$xvfb_pid"; rm -rf "$work"' EXIT
 
 tls_arguments=()
 if [ "$loopback" = 0 ]; then

@@ -24,35 +24,8 @@ constexpr int blockSize = 512;
 // Where the host window is put on the screen (no window manager moves it).
 const juce::Point<int> windowOrigin { 60, 40 };
 
-// Deadline for anything the test waits on: the window to appear, a parameter to
-// change, the opener to run. Nothing normally takes more than a fraction of it.
-constexpr int waitMs = 10000;
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = waitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-    if (! child.start (command))
-        return "(could not start " + command[0] + ")";
-
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (waitMs);
-    return output;
-}
+using PluginHost::pumpUntil;
+using PluginHost::run;
 
 juce::String xdotool (juce::StringArray arguments)
 {
@@ -143,36 +116,16 @@ protected:
 
     // The VST3 view embeds the plug-in's own X window in ours (through a
     // window of the host's between them); it is ready for events once the
-    // server reports it viewable at the editor's size. The plug-in draws
-    // through an X connection of its own, so its window is told apart from the
-    // host's by the client part of its id (the server's default id mask,
-    // 0x1fffff, leaves the bits above it to the client).
+    // server reports it viewable at the editor's size.
     bool pluginWindowIsViewable()
     {
-        auto* peer = window.getPeer();
-        if (peer == nullptr)
+        const auto found =
+            PluginHost::pluginWindowIn (window, editor->getWidth(), editor->getHeight(), lastPluginWindow);
+        if (found.isEmpty())
             return false;
 
-        const auto hostId = (juce::int64) (juce::pointer_sized_int) peer->getNativeHandle();
-        const auto clientOf = [] (juce::int64 windowId) { return windowId >> 21; };
-        const auto tree = run ({ "xwininfo", "-tree", "-id", juce::String (hostId) });
-        const auto size = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) + "+";
-
-        for (const auto& line : juce::StringArray::fromLines (tree))
-        {
-            const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
-            if (! child.startsWith ("0x") || ! line.contains (size)
-                || clientOf (child.substring (2).getHexValue64()) == clientOf (hostId))
-                continue;
-
-            if (child != lastPluginWindow && run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
-            {
-                lastPluginWindow = child;
-                return true;
-            }
-        }
-
-        return false;
+        lastPluginWindow = found;
+        return true;
     }
 
     juce::StringArray moveTo (juce::Point<int> editorPoint) const

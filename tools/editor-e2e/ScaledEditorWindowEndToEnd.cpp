@@ -24,40 +24,12 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float contentScale = 2.0f;
-constexpr int waitMs = 10000;
 
 const juce::Point<int> windowOrigin { 60, 40 };
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = waitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
-
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess child;
-    if (! child.start (command))
-        return "(could not start " + command[0] + ")";
-
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (waitMs);
-    return output;
-}
+using PluginHost::pumpFor;
+using PluginHost::pumpUntil;
+using PluginHost::run;
 
 // The pixels of an X window as the server shows them, through a connection of
 // our own (the framework's is its own business).
@@ -166,33 +138,12 @@ protected:
         instance.reset();
     }
 
-    // The plug-in's X window inside ours, viewable at the editor's size; told
-    // apart from the host's windows by the client part of its id.
+    // The plug-in's X window inside ours, viewable at the editor's size.
     bool findPluginWindow()
     {
-        auto* peer = window.getPeer();
-        if (peer == nullptr)
-            return false;
-
-        const auto hostId = (juce::int64) (juce::pointer_sized_int) peer->getNativeHandle();
-        const auto clientOf = [] (juce::int64 id) { return id >> 21; };
-        const auto size = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) + "+";
-
-        for (const auto& line :
-             juce::StringArray::fromLines (run ({ "xwininfo", "-tree", "-id", juce::String (hostId) })))
-        {
-            const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
-
-            if (child.startsWith ("0x") && line.contains (size)
-                && clientOf (child.substring (2).getHexValue64()) != clientOf (hostId)
-                && run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
-            {
-                pluginWindow = child.substring (2).getHexValue64();
-                return true;
-            }
-        }
-
-        return false;
+        const auto found = PluginHost::pluginWindowIn (window, editor->getWidth(), editor->getHeight());
+        pluginWindow = found.substring (2).getHexValue64();
+        return found.isNotEmpty();
     }
 
     // A point of the editor's layout, on the screen.

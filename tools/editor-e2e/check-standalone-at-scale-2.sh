@@ -21,22 +21,10 @@ done
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 
 work="$(mktemp -d)"
-xvfb_pid=""
-xsettings_pid=""
-app_pid=""
-cleanup()
-{
-    for pid in "$app_pid" "$xsettings_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+xvfb_pid="" xsettings_pid="" app_pid=""
+trap 'stop_processes "$app_pid" "$xsettings_pid" "$xvfb_pid"; rm -rf "$work"' EXIT
 
-start_virtual_display "$work" -screen 0 1600x1200x24
+VIRTUAL_DISPLAY_SCREEN=1600x1200x24 start_virtual_display "$work"
 start_desktop_scale "$work" 2
 
 # A home of its own: the Standalone keeps its audio settings there.
@@ -62,5 +50,4 @@ sleep 2
 info="$(xwininfo -id "$window")"
 echo "the Standalone's window: $(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w " x " h }' <<<"$info")"
 
-VELLOTAP_STANDALONE_WINDOW="$window" "$program" --vst3 "$work/no-vst3" --lv2 "$work/no-lv2" \
-    --gtest_filter='StandaloneWindowAtDisplayScale2.*'
+VELLOTAP_STANDALONE_WINDOW="$window" "$program" --gtest_filter='StandaloneWindowAtDisplayScale2.*'

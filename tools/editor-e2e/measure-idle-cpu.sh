@@ -16,22 +16,10 @@ scale="${3:-1}"
 [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 
 work="$(mktemp -d)"
-xvfb_pid=""
-xsettings_pid=""
-app_pid=""
-cleanup()
-{
-    for pid in "$app_pid" "$xsettings_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+xvfb_pid="" xsettings_pid="" app_pid=""
+trap 'stop_processes "$app_pid" "$xsettings_pid" "$xvfb_pid"; rm -rf "$work"' EXIT
 
-start_virtual_display "$work" -screen 0 1600x1200x24
+VIRTUAL_DISPLAY_SCREEN=1600x1200x24 start_virtual_display "$work"
 [ "$scale" = 1 ] || start_desktop_scale "$work" "$scale"
 
 # A home of its own: the Standalone keeps its audio settings there.

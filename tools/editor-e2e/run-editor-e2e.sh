@@ -17,25 +17,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
 xvfb_pid=""
-cleanup()
-{
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_processes "$xvfb_pid"; rm -rf "$work"' EXIT
 
 # A screen large enough for the window at content scale 2 (826 x 884).
-start_virtual_display "$work" -noreset -screen 0 1600x1200x24
+VIRTUAL_DISPLAY_SCREEN=1600x1200x24 start_virtual_display "$work" -noreset
 
 intern_window_manager_atoms
 
 # A home of its own, and the stand-in opener first on PATH.
 export HOME="$work/home"
 mkdir -p "$HOME"
-export PATH="$here/stand-in:$PATH"
+export PATH="$here/../stand-in:$PATH"
 export VELLOTAP_OPENED_LOG="$work/opened.txt"
 
-"$program" --vst3 "$vst3" --lv2 "$work/no-lv2" "$@"
+"$program" --vst3 "$vst3" "$@"

@@ -26,6 +26,7 @@
 #include "editor/VELLOTAPAudioProcessorEditor.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 #include "tests/editor/ControlTestSupport.h"
+#include "tools/CommandLine.h"
 #include "tools/editor-pictures/IdlePicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -374,25 +375,16 @@ private:
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (argv[i]);
-
-    const auto valueOf = [&arguments] (const juce::String& flag)
-    {
-        const int index = arguments.indexOf (flag);
-        return index >= 0 && index + 1 < arguments.size() ? arguments[index + 1] : juce::String();
-    };
-
-    const auto out = valueOf ("--out");
+    const CommandLine commandLine (argc, argv);
+    const auto out = commandLine.valueOf ("--out");
     if (out.isEmpty())
     {
         std::cerr << "usage: VellotapEditorPictures --out <folder> [--readme <file.png>] [--icon <file.png>]\n";
         return 2;
     }
 
-    const auto readme = valueOf ("--readme");
-    const auto icon = valueOf ("--icon");
+    const auto readme = commandLine.valueOf ("--readme");
+    const auto icon = commandLine.valueOf ("--icon");
     const auto fileOrNone = [] (const juce::String& path)
     { return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path); };
 

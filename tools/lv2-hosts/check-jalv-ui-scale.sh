@@ -26,20 +26,11 @@ work="$(mktemp -d)"
 xvfb_pid=""
 jackd_pid=""
 pids=()
-cleanup()
-{
-    for pid in "${pids[@]}" $jackd_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_processes "${pids[@]}" "$jackd_pid" "$xvfb_pid"; rm -rf "$work"' EXIT
 
 mkdir -p "$out" "$work/home"
 export HOME="$work/home"
-export VIRTUAL_DISPLAY_SCREEN=1920x1200x24
-start_virtual_display "$work" -noreset
+VIRTUAL_DISPLAY_SCREEN=1920x1200x24 start_virtual_display "$work" -noreset
 intern_window_manager_atoms
 
 export JACK_DEFAULT_SERVER="vellotap-ui-$$"

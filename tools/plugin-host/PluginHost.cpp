@@ -1,12 +1,22 @@
 #include "PluginHost.h"
 
+#include "tools/CommandLine.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace PluginHost
 {
 namespace
 {
-juce::File vst3Bundle, lv2Bundle;
+std::optional<CommandLine> commandLine;
+
+std::vector<std::function<void (double)>>& afterUnloading()
+{
+    static std::vector<std::function<void (double)>> steps;
+    return steps;
+}
 
 juce::AudioPluginFormat* formatNamed (juce::AudioPluginFormatManager& manager, Format format)
 {
@@ -23,17 +33,24 @@ juce::String nameOf (Format format)
     return format == Format::vst3 ? "VST3" : "LV2";
 }
 
-juce::File bundleFor (Format format)
+juce::String argument (const juce::String& flag)
 {
-    return format == Format::vst3 ? vst3Bundle : lv2Bundle;
+    return commandLine.has_value() ? commandLine->valueOf (flag) : juce::String();
 }
 
-void setBundle (Format format, const juce::File& bundle)
+juce::File bundleFor (Format format)
 {
-    (format == Format::vst3 ? vst3Bundle : lv2Bundle) = bundle;
+    const auto path = argument (format == Format::vst3 ? "--vst3" : "--lv2");
+    return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error)
+{
+    return load (format, bundleFor (format), sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, const juce::File& bundle, double sampleRate,
+                                                 int blockSize, juce::String& error)
 {
     juce::AudioPluginFormatManager manager;
     manager.addDefaultFormats();
@@ -45,7 +62,13 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
         return nullptr;
     }
 
-    const auto bundle = bundleFor (format);
+    if (bundle == juce::File())
+    {
+        error = "no bundle given: pass --" + nameOf (format).toLowerCase() + " <VELLOTAP."
+                + nameOf (format).toLowerCase() + ">";
+        return nullptr;
+    }
+
     juce::String identifier = bundle.getFullPathName();
 
     // LV2 plug-ins are named by URI: let the format scan the bundle's folder.
@@ -76,6 +99,65 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
     }
 
     return manager.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess child;
+    if (! child.start (command))
+        return "(could not start " + command[0] + ")";
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (10000);
+    return output;
+}
+
+juce::String pluginWindowIn (juce::Component& hostWindow, int width, int height, const juce::String& notThisOne)
+{
+    auto* peer = hostWindow.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    const auto hostId = (juce::int64) (juce::pointer_sized_int) peer->getNativeHandle();
+    const auto clientOf = [] (juce::int64 windowId) { return windowId >> 21; };
+    const auto size = juce::String (width) + "x" + juce::String (height) + "+";
+
+    for (const auto& line : juce::StringArray::fromLines (run ({ "xwininfo", "-tree", "-id", juce::String (hostId) })))
+    {
+        const auto child = line.trim().upToFirstOccurrenceOf (" ", false, false);
+
+        if (child.startsWith ("0x") && child != notThisOne && line.contains (size)
+            && clientOf (child.substring (2).getHexValue64()) != clientOf (hostId)
+            && run ({ "xwininfo", "-id", child }).contains ("IsViewable"))
+            return child;
+    }
+
+    return {};
+}
+
+void whenUnloaded (std::function<void (double)> step)
+{
+    afterUnloading().push_back (std::move (step));
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const
@@ -122,28 +204,24 @@ juce::AudioBuffer<float> renderImpulse (juce::AudioPluginInstance& instance, dou
 
 int main (int argc, char** argv)
 {
+    // gtest takes its own flags out first; what is left is the host's.
     ::testing::InitGoogleTest (&argc, argv);
+    PluginHost::commandLine.emplace (argc, argv);
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (argv[i]);
+    int result = 0;
+    auto shutDownStart = std::chrono::steady_clock::now();
 
-    const auto valueOf = [&arguments] (const juce::String& flag)
     {
-        const int index = arguments.indexOf (flag);
-        return index >= 0 && index + 1 < arguments.size() ? arguments[index + 1] : juce::String();
-    };
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+        shutDownStart = std::chrono::steady_clock::now();
+    } // the framework's shut-down calls each loaded module's exit function and unloads it
 
-    const auto vst3 = valueOf ("--vst3"), lv2 = valueOf ("--lv2");
-    if (vst3.isEmpty() || lv2.isEmpty())
-    {
-        std::cerr << "usage: VellotapPluginHost --vst3 <VELLOTAP.vst3> --lv2 <VELLOTAP.lv2> [gtest flags]\n";
-        return 2;
-    }
+    const auto shutDownMs =
+        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - shutDownStart).count();
 
-    PluginHost::setBundle (PluginHost::Format::vst3, juce::File (vst3));
-    PluginHost::setBundle (PluginHost::Format::lv2, juce::File (lv2));
+    for (const auto& step : PluginHost::afterUnloading())
+        step (shutDownMs);
 
-    juce::ScopedJuceInitialiser_GUI framework;
-    return RUN_ALL_TESTS();
+    return result;
 }

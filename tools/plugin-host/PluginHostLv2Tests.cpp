@@ -42,10 +42,11 @@ std::map<juce::String, double> valuesIn (const juce::MemoryBlock& block)
     return values;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format)
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, const juce::File& bundle = {})
 {
     juce::String error;
-    auto plugin = PluginHost::load (format, sampleRate, blockSize, error);
+    auto plugin = PluginHost::load (format, bundle == juce::File() ? PluginHost::bundleFor (format) : bundle,
+                                    sampleRate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }
@@ -175,11 +176,9 @@ TEST (HostedLv2, SoundsAsTheReferenceBundleDoes)
     if (reference == nullptr)
         GTEST_SKIP() << "VELLOTAP_REFERENCE_LV2 names no earlier bundle to compare with";
 
-    const auto current = PluginHost::bundleFor (Format::lv2);
-
-    const auto render = [] (double bpm, int block, bool feedback)
+    const auto render = [] (const juce::File& bundle, double bpm, int block, bool feedback)
     {
-        auto plugin = load (Format::lv2);
+        auto plugin = load (Format::lv2, bundle);
         plugin->prepareToPlay (sampleRate, blockSize);
 
         if (feedback)
@@ -204,10 +203,8 @@ TEST (HostedLv2, SoundsAsTheReferenceBundleDoes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bpm);
-        const auto ours = render (c.bpm, c.block, c.feedback);
-        PluginHost::setBundle (Format::lv2, juce::File (reference));
-        const auto theirs = render (c.bpm, c.block, c.feedback);
-        PluginHost::setBundle (Format::lv2, current);
+        const auto ours = render (PluginHost::bundleFor (Format::lv2), c.bpm, c.block, c.feedback);
+        const auto theirs = render (juce::File (reference), c.bpm, c.block, c.feedback);
 
         int differing = 0;
         for (int channel = 0; channel < 2; ++channel)

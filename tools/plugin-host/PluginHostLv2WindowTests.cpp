@@ -79,14 +79,6 @@ TEST (HostedLv2Window, TheHostFollowsTheWindow)
     // A click on delay 1's mode toggle steps it on, in one gesture the host
     // hears as such.
     const auto toggle = editor->localPointToGlobal (EditorLayout::toggleBounds (0).getCentre());
-    const auto runXdotool = [] (juce::StringArray arguments)
-    {
-        arguments.insert (0, "xdotool");
-        juce::ChildProcess tool;
-        ASSERT_TRUE (tool.start (arguments));
-        tool.waitForProcessToFinish (10000);
-    };
-
     // A busy machine maps the window late, and a click sent before the server
     // delivers pointer events to it is lost: click only once the editor has
     // seen the pointer arrive.
@@ -98,13 +90,13 @@ TEST (HostedLv2Window, TheHostFollowsTheWindow)
 
     for (int waited = 0; waited < 10000 && ! pointerIsOverTheEditor(); waited += 200)
     {
-        runXdotool ({ "mousemove", "--sync", juce::String (toggle.x + 1), juce::String (toggle.y) });
-        runXdotool ({ "mousemove", "--sync", juce::String (toggle.x), juce::String (toggle.y) });
+        PluginHost::run ({ "xdotool", "mousemove", "--sync", juce::String (toggle.x + 1), juce::String (toggle.y) });
+        PluginHost::run ({ "xdotool", "mousemove", "--sync", juce::String (toggle.x), juce::String (toggle.y) });
         runFor (200);
     }
 
     ASSERT_TRUE (pointerIsOverTheEditor());
-    runXdotool ({ "click", "1" });
+    PluginHost::run ({ "xdotool", "click", "1" });
 
     for (int waited = 0; waited < 5000 && mode.getText (mode.getValue(), 20) != "Offset"; waited += 100)
         runFor (100);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the test host's LV2 window tests on a virtual display of its own.
-# Usage: run-lv2-window.sh <VellotapPluginHost> <VELLOTAP.vst3> <VELLOTAP.lv2>
+# Usage: run-lv2-window.sh <VellotapPluginHost> <VELLOTAP.lv2>
 set -euo pipefail
 source "$(dirname "$0")/../virtual-display.sh"
 
@@ -13,19 +13,11 @@ done
 
 work="$(mktemp -d)"
 xvfb_pid=""
-cleanup()
-{
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_processes "$xvfb_pid"; rm -rf "$work"' EXIT
 
 start_virtual_display "$work" -noreset
 intern_window_manager_atoms
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-"$1" --vst3 "$2" --lv2 "$3" --gtest_filter='HostedLv2Window.*'
+"$1" --lv2 "$2" --gtest_filter='HostedLv2Window.*'

@@ -16,6 +16,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/VELLOTAPAudioProcessor.h"
+#include "tools/CommandLine.h"
 
 #include <jack/jack.h>
 
@@ -185,15 +186,9 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI framework;
 
-    const juce::StringArray arguments (argv + 1, argc - 1);
-    const auto option = [&arguments] (const char* name, const juce::String& fallback)
-    {
-        const auto index = arguments.indexOf (name);
-        return index >= 0 && index + 1 < arguments.size() ? arguments[index + 1] : fallback;
-    };
-
-    const auto pluginClient = option ("--client", "VELLOTAP");
-    const auto seconds = option ("--seconds", "1.2").getDoubleValue();
+    const CommandLine commandLine (argc, argv);
+    const auto pluginClient = commandLine.valueOf ("--client", "VELLOTAP");
+    const auto seconds = commandLine.valueOf ("--seconds", "1.2").getDoubleValue();
 
     Capture capture;
     jack_status_t status {};

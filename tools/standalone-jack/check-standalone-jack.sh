@@ -21,15 +21,7 @@ standalone="$1" impulse_check="$2"
 
 work="$(mktemp -d)"
 jackd_pid="" xvfb_pid="" standalone_pid=""
-cleanup()
-{
-    for pid in $standalone_pid $jackd_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_processes "$standalone_pid" "$jackd_pid" "$xvfb_pid"; rm -rf "$work"' EXIT
 
 export JACK_DEFAULT_SERVER="vellotap-check-$$-$RANDOM"
 # jackd2 would otherwise ask D-Bus for the (dummy) device first.

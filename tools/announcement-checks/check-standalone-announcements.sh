@@ -10,6 +10,7 @@
 # Built with -DVELLOTAP_ANNOUNCEMENT_SERVER_BASE_URL=http://127.0.0.1:PORT it
 # runs as any user; with any other address it needs root (see run-with-stand-in.sh).
 set -euo pipefail
+source "$(dirname "$0")/standalone-against-stand-in.sh"
 
 if [ "${1:-}" != --drive ]; then
     standalone="$1" url="$2" server="$3"
@@ -23,20 +24,7 @@ if [ "${1:-}" != --drive ]; then
 import json, sys
 print(json.dumps({"list": {"body": open(sys.argv[1]).read()}, "report": {"body": "{}"}}))
 PY
-    : > "$work/record.jsonl"
-
-    # The stand-in desktop opener first on PATH: it records what it is given.
-    status=0
-    PATH="$here/../stand-in:$PATH" VELLOTAP_OPENED_LOG="$work/opened.txt" \
-        "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
-        "$0" --drive "$standalone" "$work" || status=$?
-    [ "$status" -eq 77 ] && exit 77
-
-    echo "requests the server received:"
-    cat "$work/record.jsonl"
-    echo "addresses given to the opener:"
-    cat "$work/opened.txt" 2>/dev/null || true
-    [ "$status" -eq 0 ] || exit "$status"
+    run_standalone_against_stand_in "$0" "$standalone" "$url" "$server" "$work"
 
     actions="$(python3 - "$work/record.jsonl" <<'PY'
 import json, sys, urllib.parse

@@ -10,10 +10,10 @@
 # Like check-standalone-announcements.sh: any user for a loopback build, root
 # for any other address (see run-with-stand-in.sh).
 set -euo pipefail
+source "$(dirname "$0")/standalone-against-stand-in.sh"
 
 if [ "${1:-}" != --drive ]; then
     standalone="$1" url="$2" server="$3" web_page="${4:-https://www.dorvanaudio.example}"
-    here="$(cd "$(dirname "$0")" && pwd)"
     [ -x "$standalone" ] || { echo "no Standalone at $standalone"; exit 1; }
 
     work="$(mktemp -d)"
@@ -28,20 +28,7 @@ with open(sys.argv[1], "wb") as f:
     f.write(head + b"[" * levels + b"]" * levels + tail)
 PY
     printf '{"list": {"body_file": "%s"}, "report": {"body": "{}"}}\n' "$work/nested.json" > "$work/behaviour.json"
-    : > "$work/record.jsonl"
-
-    # The stand-in desktop opener first on PATH: it records what it is given.
-    status=0
-    PATH="$here/../stand-in:$PATH" VELLOTAP_OPENED_LOG="$work/opened.txt" \
-        "$here/run-with-stand-in.sh" "$url" "$server" "$work/behaviour.json" "$work/record.jsonl" \
-        "$0" --drive "$standalone" "$work" || status=$?
-    [ "$status" -eq 77 ] && exit 77
-
-    echo "requests the server received:"
-    cat "$work/record.jsonl"
-    echo "addresses given to the opener:"
-    cat "$work/opened.txt" 2>/dev/null || true
-    [ "$status" -eq 0 ] || exit "$status"
+    run_standalone_against_stand_in "$0" "$standalone" "$url" "$server" "$work"
 
     if [ "$(grep -c '"path": "/api/announcements"' "$work/record.jsonl" || true)" != 1 ]; then
         echo "the Standalone did not ask for the list once"

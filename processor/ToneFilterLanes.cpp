@@ -152,11 +152,62 @@ void sharesAt (const Streams& plan, int channel, int n, Filtered filteredStream,
     }
 }
 
-template <Taps taps, typename Wide>
-void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, float* wetLeft, float* wetRight)
+// What becomes of the wet sum: written to the wet signal as it is, or mixed with
+// the dry signal straight into the output (see ToneFilterLanes::Mix).
+struct WriteWet
+{
+    float* left;
+    float* right;
+
+    template <typename Sample>
+    void operator() (int n, Sample wetLeft, Sample wetRight) noexcept
+    {
+        store (left + n, wetLeft);
+        store (right + n, wetRight);
+    }
+};
+
+// The dry gain and the wet gain applied as a separate mix pass would apply them
+// (a dry gain of 0 gives 0 plus the wet part), and the squares of the left output
+// added to the running sum one sample after another, lanes in sample order.
+// Here that sum's serial chain of additions runs alongside the tone stages'
+// own recursion, which leaves room for it, instead of after them.
+struct MixIntoOutput
+{
+    ToneFilterLanes::Mix mix;
+    bool clearDry;
+    float squares;
+
+    template <typename Sample>
+    Sample mixed (const float* dry, Sample wet) const noexcept
+    {
+        const Sample scaledDry = clearDry ? Sample {} : load<Sample> (dry) * mix.dryGain;
+        return scaledDry + wet * mix.wetGain;
+    }
+
+    template <typename Sample>
+    void operator() (int n, Sample wetLeft, Sample wetRight) noexcept
+    {
+        const auto left = mixed (mix.dryLeft + n, wetLeft);
+        store (mix.outLeft + n, left);
+        store (mix.outRight + n, mixed (mix.dryRight + n, wetRight));
+
+        float leftSquares[lanesOf<Sample>];
+        store (leftSquares, left * left);
+
+        for (const auto square : leftSquares)
+            squares += square;
+    }
+};
+
+template <Taps taps, typename Wide, typename Emit>
+void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, Emit* sumInto)
 {
     constexpr int lanes = lanesOf<Wide>, groups = StreamSections<Wide>::groups;
-    const auto summing = wetLeft != nullptr;
+    const auto summing = sumInto != nullptr;
+
+    // A copy the loops can keep in registers, the running sum of squares above all.
+    Emit emit = summing ? *sumInto : Emit {};
     int n = 0;
 
     // lanes samples of all the streams at a time: loaded along time, turned so
@@ -186,8 +237,7 @@ void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, f
         Wide left[4], right[4];
         sharesAt<taps> (plan, 0, n, stream, left);
         sharesAt<taps> (plan, 1, n, stream, right);
-        store (wetLeft + n, sumShares<taps> (left, plan));
-        store (wetRight + n, sumShares<taps> (right, plan));
+        emit (n, sumShares<taps> (left, plan), sumShares<taps> (right, plan));
     }
 
     // The last few samples one at a time, each sample's streams gathered into
@@ -209,38 +259,43 @@ void run (const Streams& plan, StreamSections<Wide>& sections, int numSamples, f
         float left[4], right[4];
         sharesAt<taps> (plan, 0, n, stream, left);
         sharesAt<taps> (plan, 1, n, stream, right);
-        wetLeft[n] = sumShares<taps> (left, plan);
-        wetRight[n] = sumShares<taps> (right, plan);
+        emit (n, sumShares<taps> (left, plan), sumShares<taps> (right, plan));
     }
+
+    if (summing)
+        *sumInto = emit;
 }
 
-template <typename Wide>
-void runAll (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShelf, int numSamples, float* wetLeft,
-             float* wetRight)
+template <typename Wide, typename Emit>
+void runAll (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShelf, int numSamples, Emit* sumInto)
 {
     StreamSections<Wide> sections (lowShelf, highShelf);
-    const auto everyTap = wetLeft != nullptr && plan.filtered == std::array<bool, 4> { true, true, true, true }
+    const auto everyTap = sumInto != nullptr && plan.filtered == std::array<bool, 4> { true, true, true, true }
                           && plan.summed == std::array<bool, 4> { true, true, true, true };
 
     if (everyTap)
-        run<Taps::allFilteredAndSummed> (plan, sections, numSamples, wetLeft, wetRight);
+        run<Taps::allFilteredAndSummed> (plan, sections, numSamples, sumInto);
     else
-        run<Taps::any> (plan, sections, numSamples, wetLeft, wetRight);
+        run<Taps::any> (plan, sections, numSamples, sumInto);
 
     sections.keepStates (lowShelf, highShelf);
 }
 
+template <typename Emit>
 VELLOTAP_EIGHT_LANES void runEightLanes (const Streams& plan, ShelfStreams& lowShelf, ShelfStreams& highShelf,
-                                         int numSamples, float* wetLeft, float* wetRight)
+                                         int numSamples, Emit* sumInto)
 {
-    runAll<Float8> (plan, lowShelf, highShelf, numSamples, wetLeft, wetRight);
+    runAll<Float8> (plan, lowShelf, highShelf, numSamples, sumInto);
 }
+
 } // namespace
 
-void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft,
-                               float* wetRight) noexcept
+// Renews the coefficients, plans the streams and runs them; the wet sum, when
+// any tap has a share in it, goes to sumInto.
+template <typename Emit>
+void ToneFilterLanes::processLanes (const std::array<Lane, 4>& lanes, int numSamples, Emit* sumInto) noexcept
 {
-    const auto summing = wetLeft != nullptr && wetRight != nullptr;
+    const auto summing = sumInto != nullptr;
     Streams plan;
     bool anyFiltered = false, anySummed = false;
 
@@ -263,9 +318,9 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
         return;
 
     // Every stream reads samples in bounds: its own, or those of any lane that
-    // has some, or, with none, the sum's own.
-    const float* anyLeft = wetLeft;
-    const float* anyRight = wetRight;
+    // has some (a filtered or summed lane always has).
+    const float* anyLeft = nullptr;
+    const float* anyRight = nullptr;
 
     for (const auto& lane : lanes)
     {
@@ -294,14 +349,27 @@ void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples,
     auto highShelf = gather (
         lanes, [] (const Filter& f) -> const Filter::Biquad& { return f.highShelf; }, highOf);
 
-    float* sumLeft = anySummed ? wetLeft : nullptr;
-    float* sumRight = anySummed ? wetRight : nullptr;
+    Emit* sum = anySummed ? sumInto : nullptr;
 
     if (LaneWidth::current() == 8)
-        runEightLanes (plan, lowShelf, highShelf, numSamples, sumLeft, sumRight);
+        runEightLanes (plan, lowShelf, highShelf, numSamples, sum);
     else
-        runAll<Float4> (plan, lowShelf, highShelf, numSamples, sumLeft, sumRight);
+        runAll<Float4> (plan, lowShelf, highShelf, numSamples, sum);
 
     scatter (lanes, lowShelf, lowOf);
     scatter (lanes, highShelf, highOf);
+}
+void ToneFilterLanes::process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft,
+                               float* wetRight) noexcept
+{
+    WriteWet wet { wetLeft, wetRight };
+    processLanes (lanes, numSamples, wetLeft != nullptr && wetRight != nullptr ? &wet : nullptr);
+}
+
+float ToneFilterLanes::processAndMix (const std::array<Lane, 4>& lanes, int numSamples, const Mix& mix,
+                                      float squares) noexcept
+{
+    MixIntoOutput output { mix, mix.dryGain == 0.0f, squares };
+    processLanes (lanes, numSamples, &output);
+    return output.squares;
 }

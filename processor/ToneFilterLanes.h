@@ -35,4 +35,28 @@ public:
     // others scaled and added); the filtered samples themselves are not kept.
     static void process (const std::array<Lane, 4>& lanes, int numSamples, float* wetLeft = nullptr,
                          float* wetRight = nullptr) noexcept;
+
+    // Where the wet sum goes when it is mixed straight into the output.
+    struct Mix
+    {
+        const float* dryLeft;
+        const float* dryRight;
+        float* outLeft;
+        float* outRight;
+        float dryGain;
+        float wetGain;
+    };
+
+    // process with the wet sum mixed into the output in the same pass, each
+    // output sample rounded as scaling the dry signal by dryGain (0 clears it)
+    // and then adding the wet sum scaled by wetGain would round it. Returns
+    // squares plus the squares of the left output, added in sample order. At
+    // least one lane must have samples and a level other than 0.
+    static float processAndMix (const std::array<Lane, 4>& lanes, int numSamples, const Mix& mix,
+                                float squares) noexcept;
+
+private:
+    // Both of the above; Emit takes the wet sum (ToneFilterLanes.cpp).
+    template <typename Emit>
+    static void processLanes (const std::array<Lane, 4>& lanes, int numSamples, Emit* sumInto) noexcept;
 };

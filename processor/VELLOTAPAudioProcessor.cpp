@@ -293,15 +293,23 @@ float VELLOTAPAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, in
         }
     }
 
-    // The wet signal is written only when some tap has a share in it: untouched,
-    // it stays marked clear, and the mix below then adds nothing to the dry part.
-    if (anyShare)
-        ToneFilterLanes::process (lanes, numSamples, wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1));
-    else if (anyTone)
-        ToneFilterLanes::process (lanes, numSamples);
-
     const float mix = mixParameter->load();
     const float dryGain = 1.0f - mix;
+
+    // With a wet part in the output, the tone stages mix it in themselves and
+    // write the output directly. Otherwise the wet signal stays untouched and
+    // marked clear (at a mix of 0 its sum would be thrown away), and the mix
+    // below adds nothing to the dry part.
+    if (anyShare && mix != 0.0f)
+        return ToneFilterLanes::processAndMix (lanes, numSamples,
+                                               { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1),
+                                                 buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
+                                                 dryGain, mix },
+                                               sumOfSquares);
+
+    if (anyShare || anyTone)
+        ToneFilterLanes::process (lanes, numSamples);
+
     const bool addWet = mix != 0.0f && ! wetBuffer.hasBeenCleared();
 
     for (int channel = 0; channel < channels; ++channel)

@@ -1,4 +1,5 @@
 #include "processor/ParameterIds.h"
+#include "processor/SimdFloat.h"
 #include "processor/VELLOTAPAudioProcessor.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSignals.h"
@@ -720,6 +721,45 @@ TEST (AudioEngine, SignalPresentNeedsAnRmsAboveOneThousandth)
         engine.processor.processBlock (block, engine.midi);
         EXPECT_EQ (engine.processor.signalPresent.load(), c.expected);
     }
+}
+
+// With a wet part the squares are summed where the taps' sum is mixed in: the
+// flag must still follow the RMS of output channel 0, on both lane widths and
+// for blocks that run in pieces, while the echoes fade out through the threshold.
+TEST (AudioEngine, SignalPresentFollowsTheOutputWithAWetPart)
+{
+    for (const int lanes : { 8, 4 })
+    {
+        for (const int length : { blockSize, 3 * blockSize + 5 })
+        {
+            SCOPED_TRACE (testing::Message() << lanes << " lanes, blocks of " << length);
+            LaneWidth::limitTo (lanes);
+
+            Engine engine;
+            engine.set (ParameterIds::mix, 0.6f);
+            auto signal = noiseBurst (96000, 2000, 23);
+            int present = 0, absent = 0;
+
+            for (int start = 0; start + length <= signal.getNumSamples(); start += length)
+            {
+                engine.process (signal, start, length);
+
+                float squares = 0.0f;
+
+                for (int k = start; k < start + length; ++k)
+                    squares += signal.getSample (0, k) * signal.getSample (0, k);
+
+                const bool expected = std::sqrt (squares / (float) length) > 0.001f;
+                ASSERT_EQ (engine.processor.signalPresent.load(), expected) << "block at " << start;
+                ++(expected ? present : absent);
+            }
+
+            EXPECT_GT (present, 0);
+            EXPECT_GT (absent, 0);
+        }
+    }
+
+    LaneWidth::limitTo (8);
 }
 
 TEST (AudioEngine, ABlockOfNoSamplesClearsSignalPresent)

@@ -64,7 +64,15 @@ protected:
         ASSERT_NE (plugin, nullptr);
     }
 
-    void run (std::uint32_t samples = Lv2TestHost::maximumBlock) { plugin->run (samples); }
+    // One run as a host's audio thread makes it. While the message thread
+    // passes applied values on to the saved tree, a run leaves the ports for
+    // the next one rather than wait; these tests look at what a single run
+    // applies, so each first lets any such pass finish.
+    void run (std::uint32_t samples = Lv2TestHost::maximumBlock)
+    {
+        const juce::MessageManagerLock noPassMeanwhile;
+        plugin->run (samples);
+    }
 
     Lv2TestHost host;
     std::unique_ptr<Lv2Plugin> plugin;
@@ -162,7 +170,7 @@ TEST_F (Lv2PluginTest, RunNeitherAllocatesNorLocks)
         // Only the plug-in's run is counted, not the host's preparations.
         const ScopedAllocationCounter counter;
         // Blocks longer than the host said it would send, too.
-        run (block == 5 ? 8 * Lv2TestHost::maximumBlock : Lv2TestHost::maximumBlock);
+        plugin->run (block == 5 ? 8 * Lv2TestHost::maximumBlock : Lv2TestHost::maximumBlock);
         allocations += counter.allocations();
         locks += counter.locks();
         waits += counter.waits();

@@ -109,3 +109,49 @@ TEST (HostedLv2Window, TheHostFollowsTheWindow)
     window.removeChildComponent (editor);
     delete editor;
 }
+
+// A host that names its scale (ui:scaleFactor, which the framework's host
+// passes and renews when its editor is scaled): the plug-in's own window takes
+// it and fills the host's frame, the scale times 413 x 442.
+TEST (HostedLv2Window, FillsTheFrameAtTheScaleTheHostNames)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "scale " << scale);
+
+        juce::String error;
+        auto plugin = PluginHost::load (Format::lv2, sampleRate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        juce::Component window;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setScaleFactor (scale);
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        const auto width = juce::roundToInt (EditorLayout::editorWidth * scale);
+        const auto height = juce::roundToInt (EditorLayout::editorHeight * scale);
+
+        juce::String shown;
+        PluginHost::pumpUntil (
+            [&]
+            {
+                window.setSize (editor->getWidth(), editor->getHeight());
+                shown = PluginHost::pluginWindowIn (window, width, height);
+                return shown.isNotEmpty();
+            });
+
+        EXPECT_EQ (editor->getWidth(), width);
+        EXPECT_EQ (editor->getHeight(), height);
+        EXPECT_TRUE (shown.isNotEmpty()) << "no window of the plug-in's own at " << width << " x " << height
+                                         << " in a frame of " << editor->getWidth() << " x " << editor->getHeight();
+
+        window.removeChildComponent (editor.get());
+        editor.reset();
+    }
+}
